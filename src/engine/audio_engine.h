@@ -1,0 +1,98 @@
+#pragma once
+// The engine interface the rest of the program calls: the classic streaming-audio
+// API (constants, numbers and operations), implemented by our own engine
+// (engine/stream_engine.h) and by a scripted fake in the tests.
+//
+// Every call comes from the user-interface thread. Handles are 32-bit unsigned, 0 = none.
+#include <cstdint>
+
+namespace orvanta {
+
+using DWORD = std::uint32_t;
+using QWORD = std::uint64_t;
+using HSTREAM = DWORD;
+
+// Version word: high 16 bits = interface version 2.4.
+inline constexpr DWORD BASS_VERSION_WORD = 0x0204;
+
+// BASS_SetConfig options.
+inline constexpr DWORD BASS_CONFIG_NET_TIMEOUT = 11;  // connect timeout, ms (default 5000)
+inline constexpr DWORD BASS_CONFIG_NET_PREBUF = 15;
+inline constexpr DWORD BASS_CONFIG_NET_PLAYLIST = 21;
+
+// BASS_StreamCreateURL flags.
+inline constexpr DWORD BASS_STREAM_AUTOFREE = 0x40000;
+inline constexpr DWORD BASS_STREAM_BLOCK = 0x100000;
+inline constexpr DWORD BASS_STREAM_STATUS = 0x800000;
+inline constexpr DWORD BASS_UNICODE = 0x80000000;
+inline constexpr DWORD kPlayStreamFlags = 0x80940000;  // the four above, as Play passes them
+static_assert(kPlayStreamFlags == (BASS_UNICODE | BASS_STREAM_STATUS | BASS_STREAM_BLOCK | BASS_STREAM_AUTOFREE));
+
+// BASS_ChannelSetAttribute.
+inline constexpr DWORD BASS_ATTRIB_VOL = 2;
+
+// BASS_StreamGetFilePosition modes; the result is all bits set on error.
+inline constexpr DWORD BASS_FILEPOS_END = 2;
+inline constexpr DWORD BASS_FILEPOS_CONNECTED = 4;
+inline constexpr DWORD BASS_FILEPOS_BUFFER = 5;
+inline constexpr QWORD kFilePosError = ~QWORD{0};
+
+// BASS_ChannelGetTags kinds.
+inline constexpr DWORD BASS_TAG_HTTP = 3;  // HTTP response: status line + header lines, each NUL-ended, then an empty one
+inline constexpr DWORD BASS_TAG_ICY = 4;   // ICY response, same layout
+inline constexpr DWORD BASS_TAG_META = 5;  // the last ICY metadata block, NUL-ended
+
+// BASS_ChannelGetData.
+inline constexpr DWORD BASS_DATA_FFT1024 = 0x80000002;  // 512 float magnitudes
+inline constexpr DWORD kDataError = 0xFFFFFFFF;
+
+// Error codes (BASS_ErrorGetCode); names in playback/error_names.h.
+inline constexpr int BASS_OK = 0;
+inline constexpr int BASS_ERROR_MEM = 1;
+inline constexpr int BASS_ERROR_FILEOPEN = 2;
+inline constexpr int BASS_ERROR_DRIVER = 3;
+inline constexpr int BASS_ERROR_HANDLE = 5;
+inline constexpr int BASS_ERROR_FORMAT = 6;
+inline constexpr int BASS_ERROR_INIT = 8;
+inline constexpr int BASS_ERROR_START = 9;
+inline constexpr int BASS_ERROR_SSL = 10;
+inline constexpr int BASS_ERROR_ALREADY = 14;
+inline constexpr int BASS_ERROR_ILLTYPE = 19;
+inline constexpr int BASS_ERROR_ILLPARAM = 20;
+inline constexpr int BASS_ERROR_DEVICE = 23;
+inline constexpr int BASS_ERROR_NOPLAY = 24;
+inline constexpr int BASS_ERROR_NOTAVAIL = 37;
+inline constexpr int BASS_ERROR_TIMEOUT = 40;
+inline constexpr int BASS_ERROR_FILEFORM = 41;
+inline constexpr int BASS_ERROR_CODEC = 44;
+inline constexpr int BASS_ERROR_ENDED = 45;
+inline constexpr int BASS_ERROR_UNKNOWN = -1;
+
+class AudioEngine {
+ public:
+  virtual ~AudioEngine() = default;
+
+  virtual DWORD BASS_GetVersion() = 0;
+  // device -1 = default output device. `win` is the owner window (unused by our engine).
+  virtual bool BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid) = 0;
+  virtual bool BASS_SetConfig(DWORD option, DWORD value) = 0;
+  // With BASS_UNICODE in `flags`, `url` points at a NUL-terminated UTF-16 string, otherwise UTF-8.
+  // Returns once the connection, the headers and the format are known; 0 on failure.
+  virtual HSTREAM BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
+                                       void* user) = 0;
+  virtual bool BASS_StreamFree(HSTREAM handle) = 0;
+  virtual bool BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) = 0;
+  virtual QWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) = 0;
+  virtual bool BASS_ChannelPlay(DWORD handle, bool restart) = 0;
+  virtual bool BASS_ChannelPause(DWORD handle) = 0;
+  virtual bool BASS_ChannelStop(DWORD handle) = 0;
+  // Null when absent. The text stays valid until the next BASS_ChannelGetTags call of the
+  // same kind on the same handle, or until the stream is freed.
+  virtual const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) = 0;
+  // BASS_DATA_FFT1024 writes 512 floats into `buffer`; returns kDataError on failure.
+  virtual DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) = 0;
+  virtual int BASS_ErrorGetCode() = 0;
+  virtual bool BASS_Free() = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,14 @@
+#pragma once
+// Names of the audio engine's error codes and the text shown when an engine call fails.
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+// The name of an engine error code; every code without a name of its own is "BASS_ERROR_UNKNOWN".
+std::string_view AudioErrorName(int code) noexcept;
+
+// The caller's text, CR LF, then "(error code: NAME)". Nothing else is added.
+std::u16string ComposeAudioErrorText(std::u16string_view callerText, int code);
+
+}  // namespace orvanta
