@@ -1,0 +1,202 @@
+#pragma once
+// TfrmMain: the main window. It owns every control of the player, the two timers, the tray
+// icon and both popup menus, and the playback state (Channel, StationUrl).
+//
+// The members are split over several files by concern:
+//   Main.cpp            layout, look, the window's own handlers (copy title, homepage, Hide,
+//                       Widget, settings switches, slider frame), ReportAudioError
+//   MainPlayback.cpp    playback controller: engine start-up, Play with its buffering wait,
+//                       Pause/Resume, Stop, volume
+//   MainStations.cpp    station list: loading, selecting, mouse, previous/next, delete, add, edit
+//   MainMetadata.cpp    the metadata poller (tmrMetaTimer)
+//   MainSpectrum.cpp    spectrum wiring (renderers, tmrSpectumTimer)
+//   MainShell.cpp       start-up sequence (FormCreate), show, close-to-hide, Exit, end of
+//                       session, destruction, Reset position, tray and menus, widget command,
+//                       About, start-with-login switch
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <exception>
+#include <memory>
+
+#include "engine/audio_engine.h"
+#include "spectrum/spectrum_vis.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace orvanta {
+
+class SettingsFile;
+class ToggleSwitch;
+class ClickLabel;
+class VersionLabel;
+class LinkLabel;
+class PaintBox;
+class TfrmWidget;
+class TfrmPlaylist;
+
+// Thrown out of the start-up sequence when the program must end at once (wrong engine
+// version, engine start refused). The program entry catches it and exits.
+class StartupAborted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "start-up aborted"; }
+};
+
+class TfrmMain;
+extern TfrmMain* frmMain;  // the one main window while it exists
+
+// Shows `text` with the engine's last error name in a modal box owned by the main window.
+void ReportAudioError(const QString& text) noexcept;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `settings` may be null (the settings object could not be created): settings accesses
+  // then fail inside their guards. Runs the start-up sequence (FormCreate); throws
+  // StartupAborted when the program must end.
+  TfrmMain(AudioEngine& engine, SettingsFile* settings, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  AudioEngine& engine() { return engine_; }
+  SettingsFile* settings() { return settings_; }
+
+  // ---- shared state ----
+  HSTREAM Channel = 0;
+  QString StationUrl;
+  TfrmWidget* frmWidget = nullptr;      // created on first use, then only shown and hidden
+  TfrmPlaylist* frmPlaylist = nullptr;  // the most recently created add-station dialog
+  TFFTData FFTBuffer{};
+  std::unique_ptr<TSpectrum> MainSpectrum;
+  std::unique_ptr<TSpectrum> WidgetSpectrum;
+  bool showMainFormOnStart = true;  // Application.ShowMainForm
+  bool quitRequested = false;       // Exit or end of session asked for; ends the buffering wait
+
+  // ---- controls ----
+  QGroupBox* grpAbout = nullptr;
+  ClickLabel* lblInfo = nullptr;
+  ClickLabel* lblGenre = nullptr;
+  ClickLabel* lblStreamUrl = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* cmdPlay = nullptr;
+  QPushButton* cmdPause = nullptr;
+  QPushButton* cmdStop = nullptr;
+  QPushButton* cmdAddToPlalist = nullptr;
+  QPushButton* cmdWidget = nullptr;
+  QPushButton* cmdHideToSysTray = nullptr;
+  QPushButton* cmdAbout = nullptr;
+  QWidget* pnlBLeft = nullptr;
+  QListWidget* lstPlaylist = nullptr;
+  QWidget* pnlBRight = nullptr;
+  ToggleSwitch* swHideOnStart = nullptr;
+  ToggleSwitch* swShowWidget = nullptr;
+  ToggleSwitch* swAutoPlay = nullptr;
+  ToggleSwitch* swAutoRunWindows = nullptr;
+  ToggleSwitch* swShowTrayIcon = nullptr;
+  VersionLabel* EsVersionLabel1 = nullptr;
+  QLabel* EsImage2 = nullptr;
+  PaintBox* PaintBox1 = nullptr;
+  QSlider* scrlVol = nullptr;
+  LinkLabel* EsLinkLabel1 = nullptr;
+  QTimer* tmrMeta = nullptr;
+  QTimer* tmrSpectum = nullptr;
+
+  // ---- tray icon, menus, pictures (MainShell.cpp) ----
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  QMenu* popTray = nullptr;
+  QAction* popHide = nullptr;
+  QAction* popResetPOs = nullptr;
+  QAction* popWidget = nullptr;
+  QAction* popAbout = nullptr;
+  QAction* popPlay = nullptr;
+  QAction* popPause = nullptr;
+  QAction* popStop = nullptr;
+  QAction* popExit = nullptr;
+  QMenu* popPLaylist = nullptr;
+  QAction* popDelSel = nullptr;
+  QAction* popAddStation = nullptr;
+  QAction* mnuEditManually = nullptr;
+  QList<QIcon> PngImageList24;  // 24 × 24 pictures, by index
+  QList<QIcon> imglist32;       // 32 × 32 pictures, by index
+
+  // ---- start-up and lifecycle (MainShell.cpp) ----
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();  // stores the two groups, hides; returns the can-close flag (false)
+  void popExitClick();
+  void EndSessionRequested();  // session manager's request or SIGTERM
+  void FormDestroy();
+  void popResetPOsClick();
+  void StoreWindowSettings();  // the two guarded write groups of close and Exit
+  QPoint StartPosition() const;
+
+  // ---- tray and widget (MainShell.cpp) ----
+  void TrayIcon1DblClick();
+  void popWidgetClick();
+  void popAboutClick();
+  void swAutoRunWindowsClick();
+  void ProbeAutoRun();
+
+  // ---- playback controller (MainPlayback.cpp) ----
+  bool CheckEngineVersion();  // false: the version message was shown
+  bool StartEngine();         // BASS_Init; false: the error was reported
+  void ConfigureEngine();
+  void RestoreVolume();
+  void cmdPlayClick();
+  void cmdPauseClick();
+  void cmdStopClick();
+  void scrlVolChange();
+  void SetPauseCaptions(const QString& caption);
+  void RepaintSpectrumBoxes();
+
+  // ---- station list (MainStations.cpp) ----
+  void LoadStationList();
+  void SelectCurrentStation();
+  void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);
+  void PlaySelectedStation();
+  void PreviousStation();
+  void NextStation();
+  void popDelSelClick();
+  void cmdAddToPlalistClick();
+  void mnuEditManuallyClick();
+
+  // ---- metadata (MainMetadata.cpp) and spectrum (MainSpectrum.cpp) ----
+  void tmrMetaTimer();
+  void CreateSpectrumRenderers();
+  void CreateWidgetSpectrum();  // right after the widget is created
+  void tmrSpectumTimer();
+
+  // ---- the window's own handlers (Main.cpp) ----
+  void lblInfoClick(QObject* Sender);
+  void lblStreamUrlClick();
+  void cmdHideToSysTrayClick();
+  void cmdWidgetClick();
+  void swHideOnStartClick();
+  void swShowWidgetClick();
+  void swAutoPlayClick();
+  void swShowTrayIconClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();  // Main.cpp
+  void BuildTrayAndMenus();  // MainShell.cpp
+
+  AudioEngine& engine_;
+  SettingsFile* settings_;
+};
+
+}  // namespace orvanta
