@@ -24,6 +24,9 @@ std::u16string DecodeTagText(std::string_view bytes);
 // `meta`: the BASS_TAG_META text or null. `headers`: the BASS_TAG_ICY (or else BASS_TAG_HTTP)
 // text, NUL-separated lines closed by an empty one, or null.
 TagDisplay ParseTags(const char* meta, const char* headers);
+// The same on bounded texts: `headers` holds NUL-separated lines; reading stops at an empty
+// line or at the end of the view, so nothing outside the views is ever touched.
+TagDisplay ParseTags(std::optional<std::string_view> meta, std::optional<std::string_view> headers);
 
 // Composed texts that also depend on the window's state.
 std::u16string NowPlayingText(std::u16string_view title);  // "Now playing: " + title

@@ -8,4 +8,7 @@ namespace orvanta {
 // upper-case hexadecimal digits.
 std::string MD5Hex(std::u16string_view text);
 
+// MD5 of the bytes as they are, as 32 upper-case hexadecimal digits.
+std::string MD5HexOfBytes(std::string_view bytes);
+
 }  // namespace orvanta

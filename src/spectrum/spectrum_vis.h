@@ -54,7 +54,7 @@ class TSpectrum {
   // The frame buffer, for targets and tests.
   int FrameWidth() const;
   int FrameHeight() const;
-  TColor PixelAt(int x, int y) const;  // 0x00BBGGRR
+  TColor PixelAt(int x, int y) const;        // 0x00BBGGRR
   const std::uint32_t* FramePixels() const;  // 0xFFRRGGBB rows
   const std::array<int, kColumns>& Peaks() const { return FFTPeacks; }
   const std::array<int, kColumns>& FallOff() const { return FFTFallOff; }

@@ -1,0 +1,202 @@
+// SettingsFile on Unix: every call reads the whole file; every write builds the new text
+// and replaces the file atomically (a temporary file in the same folder, flushed, then
+// renamed over it), so a crash or a full disk mid-write leaves the old file as it was.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/utf_text.h"
+#include "settings/settings_file.h"
+#include "settings/settings_file_checks.h"
+#include "settings/settings_file_ini.h"
+
+namespace orvanta {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const noexcept { return fd_; }
+  // Closes now and reports whether the close (the last chance to hear of a write error) worked.
+  bool Close() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// The file's bytes. A folder, FIFO or device in the file's place is a failure: reading it
+// would hang or make no sense. O_NONBLOCK keeps the open itself from blocking on a FIFO.
+ReadResult ReadAll(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::Failed;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) return ReadResult::Ok;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadResult::Failed;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<ini::IniText> Load(const std::string& path) {
+  std::string bytes;
+  if (ReadAll(path, bytes) != ReadResult::Ok) return std::nullopt;
+  return ini::IniText::FromFileBytes(bytes);
+}
+
+// The file a write replaces: a symlink's target, so the link the user made stays a link.
+std::string ReplaceTarget(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `bytes` beside `target` and renames it over `target`; false on any failure, with
+// the temporary file removed again.
+bool ReplaceFile(const std::string& target, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  struct stat old {};
+  const bool hadFile = stat(target.c_str(), &old) == 0;
+
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // 0666 so the umask decides, as for any new file; O_EXCL so nothing existing is reused.
+    raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (raw < 0 && errno != EEXIST) return false;
+  }
+  if (raw < 0) return false;
+  Fd fd(raw);
+
+  bool ok = true;
+  if (hadFile) {
+    // The replacement keeps the old file's permissions (and owner, where we may set it).
+    ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
+    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+      static_cast<void>(fchown(fd.get(), old.st_uid, old.st_gid));
+    }
+  }
+  ok = ok && WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the data is already safe either way.
+  Fd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) static_cast<void>(fsync(folder.get()));
+  return true;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+
+SettingsFile::~SettingsFile() = default;  // nothing is held back: every write is already on disk
+
+std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view def) const {
+  try {
+    if (const auto ini = Load(path_)) {
+      if (auto value = ini->Value(section, key)) return std::move(*value);
+    }
+  } catch (...) {
+    // Reading never fails; the default stands for anything unreadable.
+  }
+  return std::string(def);
+}
+
+void SettingsFile::ReadSection(std::string_view section, std::vector<std::string>& keys) const {
+  keys.clear();
+  try {
+    if (const auto ini = Load(path_)) keys = ini->Keys(section);
+  } catch (...) {
+    keys.clear();
+  }
+}
+
+bool SettingsFile::SectionExists(std::string_view section) const {
+  try {
+    const auto ini = Load(path_);
+    return ini && ini->HasEntries(section);
+  } catch (...) {
+    return false;
+  }
+}
+
+void SettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  settings_detail::CheckStorable(section, key, value);
+  // The file is UTF-8 text: ill-formed input bytes are stored as U+FFFD.
+  const std::string cleanSection = SanitizeUtf8(section);
+  const std::string cleanKey = SanitizeUtf8(key);
+  const std::string cleanValue = SanitizeUtf8(value);
+  const std::string target = ReplaceTarget(path_);
+  std::string bytes;
+  // A file we cannot read is never replaced: that would lose what it holds.
+  if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);
+  auto ini = ini::IniText::FromFileBytes(bytes);
+  if (!ini.Set(cleanSection, cleanKey, cleanValue)) return;  // already so; nothing to write
+  if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path_);
+}
+
+void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noexcept {
+  try {
+    const std::string target = ReplaceTarget(path_);
+    std::string bytes;
+    if (ReadAll(target, bytes) != ReadResult::Ok) return;
+    auto ini = ini::IniText::FromFileBytes(bytes);
+    if (ini.Remove(section, key)) static_cast<void>(ReplaceFile(target, ini.ToFileBytes()));
+  } catch (...) {
+    // Deleting never reports a failure.
+  }
+}
+
+}  // namespace orvanta
