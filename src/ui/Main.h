@@ -15,6 +15,7 @@
 //                       About, start-with-login switch
 #include <QIcon>
 #include <QList>
+#include <QPoint>
 #include <QMainWindow>
 #include <QString>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "spectrum/spectrum_vis.h"
 
 class QAction;
+class QContextMenuEvent;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -185,18 +187,32 @@ class TfrmMain : public QMainWindow {
   void swShowWidgetClick();
   void swAutoPlayClick();
   void swShowTrayIconClick();
+  void scrlVolEnter() {}
+
+  // The settings object; throws when there is none, so that guarded accesses end quietly.
+  SettingsFile& Settings() const;
+  // The selected position of the station list, -1 when nothing is selected.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildLayout();  // Main.cpp
+  void BuildLayout();        // Main.cpp
   void BuildTrayAndMenus();  // MainShell.cpp
+  void BufferingWait();      // MainPlayback.cpp: Play's wait for the buffer to fill
+  float Volume() const;      // MainPlayback.cpp: the slider's position over its maximum
+  void PaintVolumeFrame();   // Main.cpp: draws the frame after the slider has painted itself
+  void ShowVolumeToolTip();  // Main.cpp: the position next to the thumb while dragging
 
   AudioEngine& engine_;
   SettingsFile* settings_;
+  int stopCount_ = 0;            // counts Stops, so Play can tell that one came during its wait
+  bool paintingVolume_ = false;  // the frame painter forwards the slider's own paint first
 };
 
 }  // namespace orvanta

@@ -1,0 +1,188 @@
+#include "settings/PlaylistUnit.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <exception>
+
+#include "settings/settings_file.h"
+#include "ui/Main.h"
+#include "ui/labels.h"
+#include "ui/notices.h"
+#include "ui/style.h"
+#include "ui/widget_link.h"
+
+namespace orvanta {
+namespace {
+
+constexpr int kClientWidth = 304;
+constexpr int kClientHeight = 117;
+
+void DialogNotice(const QString& text) { ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None}); }
+
+bool HasLineBreakOrNul(const QString& text) {
+  return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+bool IsQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+
+}  // namespace
+
+TfrmPlaylist::TfrmPlaylist(TfrmMain& main) : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), main_(main) {
+  setObjectName(QStringLiteral("frmPlaylist"));
+  setWindowTitle(QStringLiteral("Add to playlist..."));
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+
+  lblName = new QLabel(QStringLiteral("Station:"), this);
+  lblName->setGeometry(8, 1, 288, 13);
+  txtName = new QLineEdit(this);
+  txtName->setObjectName(QStringLiteral("txtName"));
+  txtName->setPlaceholderText(QStringLiteral("Station name"));
+  txtName->setGeometry(8, 16, 288, 21);
+  lblName->setBuddy(txtName);
+
+  lblURL = new QLabel(QStringLiteral("URL:"), this);
+  lblURL->setGeometry(8, 41, 288, 13);
+  txtURL = new QLineEdit(this);
+  txtURL->setObjectName(QStringLiteral("txtURL"));
+  txtURL->setPlaceholderText(QStringLiteral("Station URL:"));
+  txtURL->setGeometry(8, 56, 288, 21);
+  lblURL->setBuddy(txtURL);
+
+  cmdAddStation = new QPushButton(QStringLiteral("Add station"), this);
+  cmdAddStation->setObjectName(QStringLiteral("cmdAddStation"));
+  cmdAddStation->setGeometry(112, 84, 75, 25);
+  cmdAddStation->setDefault(true);
+  connect(cmdAddStation, &QPushButton::clicked, this, [this] { cmdAddStationClick(); });
+
+  lblEditManually = new ClickLabel(QStringLiteral("Edit manually..."), this);
+  lblEditManually->setObjectName(QStringLiteral("lblEditManually"));
+  lblEditManually->setGeometry(221, 96, 75, 13);
+  lblEditManually->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblEditManually->setCursor(Qt::PointingHandCursor);
+  lblEditManually->setToolTip(QStringLiteral("Open ini file in text editor to edit settings manually.\n"
+                                             "After editing the file you must restart application.\n"
+                                             "Be carefull!"));
+  lblEditManually->installEventFilter(this);
+  connect(lblEditManually, &ClickLabel::clicked, this, [this] { lblEditManuallyClick(); });
+
+  FormCreate();
+}
+
+void TfrmPlaylist::FormCreate() {
+  const QRect owner = main_.frameGeometry();
+  move(owner.left() + owner.width() / 2 - width() / 2, owner.top() + height());
+}
+
+QString TfrmPlaylist::TrimControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].unicode() < 33) ++first;
+  while (last > first && text[last - 1].unicode() < 33) --last;
+  return text.mid(first, last - first);
+}
+
+QString TfrmPlaylist::StationNameProblem(const QString& name) {
+  // A key ends at its first "=", a line break ends the entry, "[" opens a section, ";" a
+  // comment, and quotes around it are taken off when it is read back.
+  if (name.contains(QLatin1Char('=')) || HasLineBreakOrNul(name) || name.startsWith(QLatin1Char('[')) ||
+      name.startsWith(QLatin1Char(';')) || (!name.isEmpty() && (IsQuote(name.front()) || IsQuote(name.back())))) {
+    return QStringLiteral(
+        "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or \";\", "
+        "or begin or end with a quote.");
+  }
+  return {};
+}
+
+QString TfrmPlaylist::StationUrlProblem(const QString& url) {
+  if (HasLineBreakOrNul(url) || (url.size() >= 2 && IsQuote(url.front()) && url.back() == url.front())) {
+    return QStringLiteral("This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+  }
+  return {};
+}
+
+void TfrmPlaylist::cmdAddStationClick() {
+  const QString name = TrimControls(txtName->text());
+  txtName->setText(name);
+  const QString url = TrimControls(txtURL->text());
+  txtURL->setText(url);
+  if (name.isEmpty() || url.isEmpty()) {
+    DialogNotice(QStringLiteral("All fields can't be empty!"));
+    return;
+  }
+  for (const QString& problem : {StationNameProblem(name), StationUrlProblem(url)}) {
+    if (!problem.isEmpty()) {
+      DialogNotice(problem);
+      return;
+    }
+  }
+  QListWidget* list = main_.lstPlaylist;
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+      DialogNotice(QStringLiteral("Station already exists!"));
+      return;
+    }
+  }
+
+  list->addItem(name);
+  try {
+    main_.Settings().WriteString("urls", name.toStdString(), url.toStdString());
+  } catch (const std::exception& e) {
+    // Reported like any error that reaches the toolkit; the dialog stays open.
+    ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
+    return;
+  }
+  close();
+
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+      main_.SetItemIndex(i);
+      break;
+    }
+  }
+  // A hidden main window cannot take the focus; the station is stored and listed all the same.
+  if (list->isVisible() && list->isEnabled()) list->setFocus(Qt::OtherFocusReason);
+  try {
+    const int selected = main_.ItemIndex();
+    if (main_.frmWidget != nullptr && selected >= 0) SetWidgetInfo(main_.frmWidget, list->item(selected)->text());
+  } catch (...) {
+  }
+}
+
+void TfrmPlaylist::lblEditManuallyClick() {
+  QString path;
+  try {
+    path = QString::fromStdString(main_.Settings().FileName());
+  } catch (...) {
+  }
+  if (!path.isEmpty() && ShellOpen(QUrl::fromLocalFile(path))) {
+    close();
+  } else {
+    DialogNotice(QStringLiteral("Error while opening ") + path + QStringLiteral("!"));
+  }
+}
+
+void TfrmPlaylist::lblEditManuallyMouseEnter(QLabel* Sender) {
+  QFont f = Sender->font();
+  f.setBold(true);
+  Sender->setFont(f);
+}
+
+void TfrmPlaylist::lblEditManuallyMouseLeave(QLabel* Sender) {
+  QFont f = Sender->font();
+  f.setBold(false);
+  Sender->setFont(f);
+}
+
+bool TfrmPlaylist::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblEditManually) {
+    if (event->type() == QEvent::Enter) lblEditManuallyMouseEnter(lblEditManually);
+    if (event->type() == QEvent::Leave) lblEditManuallyMouseLeave(lblEditManually);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvanta
