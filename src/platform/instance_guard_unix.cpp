@@ -1,6 +1,8 @@
 // The guard on Unix: an exclusive flock on a per-user lock file named after the guard name.
 // The kernel drops the lock when the last descriptor closes, so a crashed or killed copy
 // never leaves a stale guard behind.
+#include "platform/instance_guard_unix.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,17 +59,17 @@ int OpenFolder(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// $XDG_RUNTIME_DIR when it is usable, else /tmp/orvanta-<uid> created 0700. A folder in
-// the shared /tmp that someone else made (or a symlink planted there) is refused.
-Fd OpenLockFolder(std::string& chosen) {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    Fd dir(OpenFolder(runtime));
+Fd OpenLockFolder(const char* runtimeDir, const std::string& fallbackDir, std::string& chosen) {
+  if (runtimeDir != nullptr && runtimeDir[0] == '/') {
+    Fd dir(OpenFolder(runtimeDir));
     if (dir.get() >= 0 && IsPrivateFolder(dir.get())) {
-      chosen = runtime;
+      chosen = runtimeDir;
       return dir;
     }
   }
-  chosen = "/tmp/orvanta-" + std::to_string(geteuid());
+  // The fallback usually lies in the shared /tmp: a folder someone else made there, or a
+  // symlink planted in its place, is refused.
+  chosen = fallbackDir;
   if (mkdir(chosen.c_str(), 0700) != 0 && errno != EEXIST) return Fd(-1);
   Fd dir(OpenFolder(chosen));
   if (dir.get() >= 0 && !IsPrivateFolder(dir.get())) {
@@ -80,17 +82,24 @@ Fd OpenLockFolder(std::string& chosen) {
 
 }  // namespace
 
-GuardResult AcquireInstanceGuard(std::u16string_view guardName) {
+namespace detail {
+
+std::string GuardLockFileName(std::u16string_view guardName) {
+  // MD5Hex would turn every non-ASCII character into '?' and so merge names that differ
+  // only there; the lock file is named from the name's full UTF-8 bytes instead.
+  return "orvanta-guard-" + MD5HexOfBytes(Utf16ToUtf8(guardName)) + ".lock";
+}
+
+GuardResult AcquireInstanceGuardIn(std::u16string_view guardName, const char* runtimeDir,
+                                   const std::string& fallbackDir) {
   std::string folder;
-  const Fd dir = OpenLockFolder(folder);
+  const Fd dir = OpenLockFolder(runtimeDir, fallbackDir, folder);
   if (dir.get() < 0) {
     const int error = errno;
     return Failure("Cannot use the lock folder " + folder, error);
   }
 
-  // MD5Hex would turn every non-ASCII character into '?' and so merge names that differ
-  // only there; the lock file is named from the name's full UTF-8 bytes instead.
-  const std::string fileName = "orvanta-guard-" + MD5HexOfBytes(Utf16ToUtf8(guardName)) + ".lock";
+  const std::string fileName = GuardLockFileName(guardName);
   // O_CLOEXEC: programs we start (the desktop's URL opener) must never inherit the lock.
   Fd lock(openat(dir.get(), fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.get() < 0) {
@@ -110,6 +119,13 @@ GuardResult AcquireInstanceGuard(std::u16string_view guardName) {
   // Held for the rest of the process's life on purpose: the kernel releases it at exit.
   static_cast<void>(lock.release());
   return {GuardStatus::Acquired, {}};
+}
+
+}  // namespace detail
+
+GuardResult AcquireInstanceGuard(std::u16string_view guardName) {
+  return detail::AcquireInstanceGuardIn(guardName, std::getenv("XDG_RUNTIME_DIR"),
+                                        "/tmp/orvanta-" + std::to_string(geteuid()));
 }
 
 }  // namespace orvanta
