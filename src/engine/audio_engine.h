@@ -26,19 +26,23 @@ inline constexpr DWORD BASS_STREAM_BLOCK = 0x100000;
 inline constexpr DWORD BASS_STREAM_STATUS = 0x800000;
 inline constexpr DWORD BASS_UNICODE = 0x80000000;
 inline constexpr DWORD kPlayStreamFlags = 0x80940000;  // the four above, as Play passes them
-static_assert(kPlayStreamFlags == (BASS_UNICODE | BASS_STREAM_STATUS | BASS_STREAM_BLOCK | BASS_STREAM_AUTOFREE));
+static_assert(kPlayStreamFlags ==
+              (BASS_UNICODE | BASS_STREAM_STATUS | BASS_STREAM_BLOCK | BASS_STREAM_AUTOFREE));
 
 // BASS_ChannelSetAttribute.
 inline constexpr DWORD BASS_ATTRIB_VOL = 2;
 
 // BASS_StreamGetFilePosition modes; the result is all bits set on error.
+inline constexpr DWORD BASS_FILEPOS_CURRENT = 0;   // compressed bytes the decoder has taken
+inline constexpr DWORD BASS_FILEPOS_DOWNLOAD = 1;  // audio bytes received so far
 inline constexpr DWORD BASS_FILEPOS_END = 2;
 inline constexpr DWORD BASS_FILEPOS_CONNECTED = 4;
 inline constexpr DWORD BASS_FILEPOS_BUFFER = 5;
 inline constexpr QWORD kFilePosError = ~QWORD{0};
 
 // BASS_ChannelGetTags kinds.
-inline constexpr DWORD BASS_TAG_HTTP = 3;  // HTTP response: status line + header lines, each NUL-ended, then an empty one
+inline constexpr DWORD BASS_TAG_HTTP =
+    3;  // HTTP response: status line + header lines, each NUL-ended, then an empty one
 inline constexpr DWORD BASS_TAG_ICY = 4;   // ICY response, same layout
 inline constexpr DWORD BASS_TAG_META = 5;  // the last ICY metadata block, NUL-ended
 

@@ -1,0 +1,106 @@
+#include "engine/buffer/byte_ring.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvanta::engine {
+
+ByteRing::ByteRing(std::size_t capacity) : data_(capacity) {}
+
+std::size_t ByteRing::level() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+std::uint64_t ByteRing::totalWritten() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+std::uint64_t ByteRing::totalRead() const {
+  std::lock_guard lock(mutex_);
+  return read_;
+}
+
+std::size_t ByteRing::write(std::span<const std::uint8_t> bytes) {
+  std::size_t n = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (aborted_ || finished_) return 0;
+    n = std::min(bytes.size(), data_.size() - size_);
+    const std::size_t tail = (head_ + size_) % data_.size();
+    const std::size_t first = std::min(n, data_.size() - tail);
+    std::memcpy(data_.data() + tail, bytes.data(), first);
+    std::memcpy(data_.data(), bytes.data() + first, n - first);
+    size_ += n;
+    written_ += n;
+  }
+  if (n > 0) dataReady_.notify_all();
+  return n;
+}
+
+bool ByteRing::waitForLevelAtMost(std::size_t mark) {
+  std::unique_lock lock(mutex_);
+  roomReady_.wait(lock, [&] { return aborted_ || size_ <= mark; });
+  return !aborted_;
+}
+
+void ByteRing::finish() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  dataReady_.notify_all();
+}
+
+std::size_t ByteRing::copyOut(std::span<std::uint8_t> out) const {
+  const std::size_t n = std::min(out.size(), size_);
+  const std::size_t first = std::min(n, data_.size() - head_);
+  std::memcpy(out.data(), data_.data() + head_, first);
+  std::memcpy(out.data() + first, data_.data(), n - first);
+  return n;
+}
+
+std::size_t ByteRing::read(std::span<std::uint8_t> out) {
+  if (out.empty()) return 0;
+  std::size_t n = 0;
+  {
+    std::unique_lock lock(mutex_);
+    dataReady_.wait(lock, [&] { return aborted_ || finished_ || size_ > 0; });
+    if (aborted_) return 0;
+    n = copyOut(out);
+    head_ = (head_ + n) % data_.size();
+    size_ -= n;
+    read_ += n;
+  }
+  roomReady_.notify_all();
+  return n;
+}
+
+std::size_t ByteRing::peek(std::span<std::uint8_t> out, std::size_t minBytes) {
+  std::unique_lock lock(mutex_);
+  dataReady_.wait(lock, [&] { return aborted_ || finished_ || size_ >= minBytes; });
+  if (aborted_) return 0;
+  return copyOut(out);
+}
+
+void ByteRing::abort() {
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+  }
+  dataReady_.notify_all();
+  roomReady_.notify_all();
+}
+
+bool ByteRing::aborted() const {
+  std::lock_guard lock(mutex_);
+  return aborted_;
+}
+
+bool ByteRing::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,57 @@
+#pragma once
+// A fixed circular buffer of compressed stream bytes between the download thread
+// (the only writer) and the decoder thread (the only reader); the UI thread reads
+// the fill level. One mutex guards the indices, two condition variables carry the
+// wake-ups: `dataReady_` for the reader, `roomReady_` for a writer waiting at the
+// high mark. abort() wakes both sides for good, so no wait outlives a stop.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace orvanta::engine {
+
+class ByteRing {
+ public:
+  explicit ByteRing(std::size_t capacity);
+
+  std::size_t capacity() const noexcept { return data_.size(); }
+  std::size_t level() const;
+  std::uint64_t totalWritten() const;
+  std::uint64_t totalRead() const;
+
+  // Writer side. Copies what fits and returns how much that was; never blocks.
+  std::size_t write(std::span<const std::uint8_t> bytes);
+  // Blocks until the level is at most `mark`; false once aborted.
+  bool waitForLevelAtMost(std::size_t mark);
+  // No more bytes will come; the reader drains what is left and then sees the end.
+  void finish();
+
+  // Reader side. Blocks until some bytes, the end or an abort; 0 means end or abort.
+  std::size_t read(std::span<std::uint8_t> out);
+  // Copies up to out.size() bytes without consuming them, once `minBytes` are there
+  // (or the end or an abort came first).
+  std::size_t peek(std::span<std::uint8_t> out, std::size_t minBytes);
+
+  void abort();
+  bool aborted() const;
+  bool finished() const;
+
+ private:
+  std::size_t copyOut(std::span<std::uint8_t> out) const;  // lock held
+
+  mutable std::mutex mutex_;
+  std::condition_variable dataReady_;
+  std::condition_variable roomReady_;
+  std::vector<std::uint8_t> data_;
+  std::size_t head_ = 0;  // next byte to read
+  std::size_t size_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t read_ = 0;
+  bool finished_ = false;
+  bool aborted_ = false;
+};
+
+}  // namespace orvanta::engine

@@ -1,0 +1,266 @@
+#include "engine/decoder/decoder.h"
+
+#include <new>
+#include <optional>
+
+#include "engine/audio_engine.h"
+#include "engine/decoder/avio_context.h"
+#include "engine/decoder/codec_context.h"
+#include "engine/decoder/format_context.h"
+#include "engine/decoder/format_hint.h"
+#include "engine/decoder/swr_context.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace orvanta::engine {
+namespace {
+
+// Small reads keep format detection to a few kilobytes of the stream.
+constexpr int kIoBufferBytes = 4096;
+constexpr unsigned kMaxProbeBytes = 32 * 1024;  // only when the content type names no demuxer
+constexpr std::int64_t kStreamInfoBytes = 16 * 1024;
+
+struct PacketFree {
+  void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const noexcept { av_frame_free(&f); }
+};
+
+struct ChannelLayout {
+  AVChannelLayout layout{};
+  ChannelLayout() = default;
+  ChannelLayout(const ChannelLayout&) = delete;
+  ChannelLayout& operator=(const ChannelLayout&) = delete;
+  ~ChannelLayout() { av_channel_layout_uninit(&layout); }
+};
+
+}  // namespace
+
+struct Decoder::Impl {
+  std::unique_ptr<AvioContext> io;
+  FormatContext format;
+  std::optional<CodecContext> codec;
+  SwrContextHandle swr;
+  std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
+  std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
+  int streamIndex = -1;
+  std::vector<float> converted;
+  // What the converter was set up for; a change mid-stream (chained Ogg) rebuilds it.
+  int swrRate = 0;
+  int swrFormat = -1;
+  int swrChannels = 0;
+};
+
+Decoder::Decoder(ByteRing& input, PcmFifo& output, DecoderSettings settings)
+    : input_(input), output_(output), settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {
+  if (!impl_->packet || !impl_->frame) throw std::bad_alloc();
+  thread_ = std::thread([this] { run(); });
+}
+
+Decoder::~Decoder() {
+  stop();
+}
+
+void Decoder::stop() {
+  stopRequested_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+int Decoder::waitUntilOpen() {
+  std::unique_lock lock(mutex_);
+  openCv_.wait(lock, [&] { return opened_; });
+  return openResult_;
+}
+
+StreamFormat Decoder::format() const {
+  std::lock_guard lock(mutex_);
+  return format_;
+}
+
+std::string Decoder::commentTitle() const {
+  std::lock_guard lock(mutex_);
+  return commentTitle_;
+}
+
+void Decoder::signalOpen(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    opened_ = true;
+    openResult_ = code;
+  }
+  openCv_.notify_all();
+}
+
+void Decoder::run() {
+  int result = BASS_ERROR_FILEFORM;
+  try {
+    result = open();
+  } catch (const std::bad_alloc&) {
+    result = BASS_ERROR_MEM;
+  }
+  signalOpen(result);
+  if (result == BASS_OK) decodeLoop();
+  output_.finish();
+}
+
+int Decoder::open() {
+  Impl& d = *impl_;
+  d.io = std::make_unique<AvioContext>(
+      [this](std::uint8_t* buffer, int size) -> int {
+        const std::size_t n = input_.read(std::span(buffer, static_cast<std::size_t>(size)));
+        if (n == 0) return stopRequested_.load() || input_.aborted() ? AVERROR_EXIT : AVERROR_EOF;
+        return static_cast<int>(n);
+      },
+      kIoBufferBytes);
+  const AVIOInterruptCB interrupt{
+      [](void* self) -> int { return static_cast<Decoder*>(self)->stopRequested_.load() ? 1 : 0; }, this};
+
+  const AVInputFormat* inputFormat = nullptr;
+  if (const auto name = DemuxerForContentType(settings_.contentType); !name.empty()) {
+    inputFormat = av_find_input_format(std::string(name).c_str());
+  }
+  if (inputFormat == nullptr &&
+      av_probe_input_buffer2(d.io->get(), &inputFormat, "", nullptr, 0, kMaxProbeBytes) < 0) {
+    return BASS_ERROR_FILEFORM;
+  }
+  if (d.format.open(d.io->get(), inputFormat, interrupt, nullptr) < 0) return BASS_ERROR_FILEFORM;
+  d.format->probesize = kStreamInfoBytes;
+  d.format->max_analyze_duration = AV_TIME_BASE / 2;
+  avformat_find_stream_info(d.format.get(), nullptr);  // best effort; checked below
+
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(d.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (index == AVERROR_DECODER_NOT_FOUND) return BASS_ERROR_CODEC;
+  if (index < 0 || codec == nullptr) return BASS_ERROR_FILEFORM;
+  AVStream* stream = d.format->streams[index];
+  const AVCodecParameters* par = stream->codecpar;
+  if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) return BASS_ERROR_FILEFORM;
+  for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) d.format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  d.codec.emplace(codec);
+  if (!*d.codec) return BASS_ERROR_MEM;
+  if (avcodec_parameters_to_context(d.codec->get(), par) < 0) return BASS_ERROR_CODEC;
+  if (avcodec_open2(d.codec->get(), codec, nullptr) < 0) return BASS_ERROR_CODEC;
+  d.streamIndex = index;
+
+  {
+    std::lock_guard lock(mutex_);
+    format_.codec = codec->name;
+    format_.demuxer = d.format->iformat->name;
+    format_.sampleRate = par->sample_rate;
+    format_.channels = par->ch_layout.nb_channels;
+    format_.bitRate = par->bit_rate > 0 ? par->bit_rate : d.format->bit_rate;
+  }
+  if (settings_.titlesFromComments) updateCommentTitle();
+  return BASS_OK;
+}
+
+void Decoder::updateCommentTitle() {
+  Impl& d = *impl_;
+  AVStream* stream = d.format->streams[d.streamIndex];
+  const auto find = [&](const char* key) -> std::string {
+    // Ogg keeps comments on the stream, some demuxers on the container.
+    const AVDictionaryEntry* e = av_dict_get(stream->metadata, key, nullptr, 0);
+    if (e == nullptr) e = av_dict_get(d.format->metadata, key, nullptr, 0);
+    return e != nullptr && e->value != nullptr ? e->value : "";
+  };
+  const std::string artist = find("artist");
+  const std::string title = find("title");
+  std::string text;
+  if (!artist.empty() && !title.empty()) {
+    text = artist + " - " + title;
+  } else {
+    text = artist.empty() ? title : artist;
+  }
+  std::lock_guard lock(mutex_);
+  commentTitle_ = text.empty() ? std::string() : "StreamTitle='" + text + "';";
+}
+
+bool Decoder::emit(const AVFrame& frame) {
+  Impl& d = *impl_;
+  const int channels = frame.ch_layout.nb_channels;
+  if (channels <= 0 || frame.sample_rate <= 0 || frame.nb_samples <= 0) return true;
+  if (!d.swr || frame.sample_rate != d.swrRate || frame.format != d.swrFormat || channels != d.swrChannels) {
+    ChannelLayout in;
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_default(&in.layout, channels);
+    } else if (av_channel_layout_copy(&in.layout, &frame.ch_layout) < 0) {
+      return true;
+    }
+    ChannelLayout out;
+    av_channel_layout_default(&out.layout, settings_.outputChannels);
+    if (!d.swr.configure(in.layout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, out.layout,
+                         AV_SAMPLE_FMT_FLT, settings_.outputRate)) {
+      return true;  // skip what we cannot convert rather than end the stream
+    }
+    d.swrRate = frame.sample_rate;
+    d.swrFormat = frame.format;
+    d.swrChannels = channels;
+  }
+  const int capacity = swr_get_out_samples(d.swr.get(), frame.nb_samples);
+  if (capacity <= 0) return true;
+  d.converted.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(settings_.outputChannels));
+  auto* out = reinterpret_cast<std::uint8_t*>(d.converted.data());
+  const int produced = swr_convert(d.swr.get(), &out, capacity,
+                                   const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+  if (produced <= 0) return true;
+  return output_.write(std::span<const float>(
+      d.converted.data(),
+      static_cast<std::size_t>(produced) * static_cast<std::size_t>(settings_.outputChannels)));
+}
+
+void Decoder::decodeLoop() {
+  Impl& d = *impl_;
+  AVCodecContext* codec = d.codec->get();
+  bool running = true;
+  while (running && !stopRequested_.load()) {
+    const int read = av_read_frame(d.format.get(), d.packet.get());
+    if (read < 0) break;  // end of data, or stopped
+    if (d.packet->stream_index == d.streamIndex) {
+      // Damaged packets are skipped; the decoder resynchronises on the next one.
+      if (avcodec_send_packet(codec, d.packet.get()) >= 0) {
+        while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
+          running = emit(*d.frame);
+          av_frame_unref(d.frame.get());
+        }
+      }
+    }
+    av_packet_unref(d.packet.get());
+    if (settings_.titlesFromComments) {
+      AVStream* stream = d.format->streams[d.streamIndex];
+      if ((stream->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED) ||
+          (d.format->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED)) {
+        stream->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+        d.format->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+        updateCommentTitle();
+      }
+    }
+  }
+  if (!running || stopRequested_.load()) return;
+  // Play out what the decoder and the resampler still hold.
+  avcodec_send_packet(codec, nullptr);
+  while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
+    running = emit(*d.frame);
+    av_frame_unref(d.frame.get());
+  }
+  if (running && d.swr) {
+    const int capacity = swr_get_out_samples(d.swr.get(), 0);
+    if (capacity > 0) {
+      d.converted.resize(static_cast<std::size_t>(capacity) *
+                         static_cast<std::size_t>(settings_.outputChannels));
+      auto* out = reinterpret_cast<std::uint8_t*>(d.converted.data());
+      const int produced = swr_convert(d.swr.get(), &out, capacity, nullptr, 0);
+      if (produced > 0) {
+        output_.write(std::span<const float>(
+            d.converted.data(),
+            static_cast<std::size_t>(produced) * static_cast<std::size_t>(settings_.outputChannels)));
+      }
+    }
+  }
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,79 @@
+#pragma once
+// Turns the compressed bytes of a ByteRing into float PCM in a PcmFifo.
+//
+// Threads: run() is the decoder thread and the only user of the FFmpeg contexts.
+// The owner's thread waits in waitUntilOpen() and reads info() and the in-stream
+// title; both are guarded by `mutex_`. To stop, the owner aborts the ring and the
+// fifo (which wakes every blocking read and write) and then calls stop(), which
+// also makes FFmpeg's interrupt callback give up.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/buffer/byte_ring.h"
+#include "engine/buffer/pcm_fifo.h"
+
+struct AVFrame;
+
+namespace orvanta::engine {
+
+struct DecoderSettings {
+  std::string contentType;  // hint for the demuxer, may be empty
+  int outputRate = 44100;
+  int outputChannels = 2;
+  bool titlesFromComments = false;  // build a StreamTitle from in-stream comments
+};
+
+struct StreamFormat {
+  std::string codec;    // FFmpeg's codec name
+  std::string demuxer;  // FFmpeg's demuxer name
+  int sampleRate = 0;
+  int channels = 0;
+  std::int64_t bitRate = 0;  // bits/s, 0 when unknown
+};
+
+class Decoder {
+ public:
+  Decoder(ByteRing& input, PcmFifo& output, DecoderSettings settings);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Blocks until the format is known (BASS_OK) or opening failed (its error code).
+  int waitUntilOpen();
+  StreamFormat format() const;
+  // "StreamTitle='Artist - Title';" from the stream's comments; empty when none.
+  std::string commentTitle() const;
+  void stop();
+
+ private:
+  void run();
+  int open();
+  void decodeLoop();
+  bool emit(const AVFrame& frame);
+  void updateCommentTitle();
+  void signalOpen(int code);
+
+  ByteRing& input_;
+  PcmFifo& output_;
+  const DecoderSettings settings_;
+  std::atomic<bool> stopRequested_{false};
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;  // FFmpeg state, decoder thread only
+
+  mutable std::mutex mutex_;
+  std::condition_variable openCv_;
+  bool opened_ = false;
+  int openResult_ = 0;
+  StreamFormat format_;
+  std::string commentTitle_;
+  std::thread thread_;
+};
+
+}  // namespace orvanta::engine

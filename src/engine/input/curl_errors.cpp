@@ -1,0 +1,54 @@
+#include "engine/input/curl_errors.h"
+
+#include "engine/audio_engine.h"
+
+namespace orvanta::engine {
+
+int ErrorCodeForHttpStatus(long httpStatus) noexcept {
+  // The server was reached and the stream may exist, but it will not give it to us:
+  // "not available" tells the user more than "could not open".
+  if (httpStatus == 401 || httpStatus == 403) return BASS_ERROR_NOTAVAIL;
+  return BASS_ERROR_FILEOPEN;
+}
+
+int ErrorCodeForTransfer(CURLcode result, long httpStatus) noexcept {
+  switch (result) {
+    case CURLE_OK:
+      return BASS_OK;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return ErrorCodeForHttpStatus(httpStatus);
+    case CURLE_OPERATION_TIMEDOUT:
+      return BASS_ERROR_TIMEOUT;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return BASS_ERROR_SSL;
+    case CURLE_OUT_OF_MEMORY:
+      return BASS_ERROR_MEM;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also an "ICY 404" or other non-HTTP status line
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    default:
+      return BASS_ERROR_FILEOPEN;
+  }
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,324 @@
+#include "engine/input/http_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <new>
+
+#include "engine/audio_engine.h"
+#include "engine/input/curl_errors.h"
+#include "orvanta/build_config.h"
+
+namespace orvanta::engine {
+namespace {
+
+// A header block larger than this is not a radio server talking to us.
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxHeaderLines = 200;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The value of "Name: value" when the line carries that header.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (!StartsWithNoCase(line, name) || line.size() <= name.size() || line[name.size()] != ':')
+    return std::nullopt;
+  return Trim(line.substr(name.size() + 1));
+}
+
+std::optional<long> ParseNumber(std::string_view text) {
+  long value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr == text.data()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+HttpSource::HttpSource(std::string url, ByteRing& ring, std::size_t highMark, HttpSourceSettings settings)
+    : url_(std::move(url)),
+      ring_(ring),
+      settings_(settings),
+      requestHeaders_({"Icy-MetaData: 1"}),
+      // libcurl takes these status lines for HTTP/1.0 200; "ICY 404" stays an error.
+      icyAliases_({"ICY 200 OK"}),
+      highMark_(highMark) {
+  thread_ = std::thread([this] { run(); });
+}
+
+HttpSource::~HttpSource() {
+  stop();
+}
+
+void HttpSource::stop() {
+  stopRequested_.store(true);
+  multi_.wakeup();
+  if (thread_.joinable()) thread_.join();
+}
+
+int HttpSource::waitForHeaders() {
+  std::unique_lock lock(mutex_);
+  headersCv_.wait(lock, [&] { return headersDone_ || ended_; });
+  if (headersDone_) return BASS_OK;
+  return error_ != BASS_OK ? error_ : BASS_ERROR_FILEOPEN;
+}
+
+std::vector<std::string> HttpSource::headerLines() const {
+  std::lock_guard lock(mutex_);
+  return headerLines_;
+}
+
+bool HttpSource::isIcyResponse() const {
+  std::lock_guard lock(mutex_);
+  return icy_;
+}
+
+std::string HttpSource::contentType() const {
+  std::lock_guard lock(mutex_);
+  return contentType_;
+}
+
+std::size_t HttpSource::metaint() const {
+  std::lock_guard lock(mutex_);
+  return metaint_;
+}
+
+std::optional<int> HttpSource::icyBitrateKbps() const {
+  std::lock_guard lock(mutex_);
+  return icyBitrate_;
+}
+
+std::string HttpSource::lastMetadata() const {
+  std::lock_guard lock(mutex_);
+  return lastMeta_;
+}
+
+int HttpSource::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
+  std::lock_guard lock(mutex_);
+  return firstFullAt_;
+}
+
+void HttpSource::setUpTransfer() {
+  const std::string userAgent = std::string("Orvanta/") + build::kVersion;
+  CURL* h = easy_.get();
+  curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());  // libcurl copies strings
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
+  curl_easy_setopt(h, CURLOPT_HTTP200ALIASES, icyAliases_.get());
+  curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 0L);
+  // HTTP/2 would rewrite the status line; radio servers speak 1.x anyway.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpSource::HeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpSource::WriteCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+}
+
+void HttpSource::run() {
+  setUpTransfer();
+  if (!multi_.attach(easy_.get())) {
+    finishTransfer(BASS_ERROR_MEM);
+    return;
+  }
+  lastActivity_ = Clock::now();
+  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  bool timedOut = false;
+  while (!stopRequested_.load()) {
+    if (paused_) {
+      // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
+      if (!ring_.waitForLevelAtMost(lowMark()) || stopRequested_.load()) break;
+      paused_ = false;  // before resuming: libcurl may deliver the held data right here
+      curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+      lastActivity_ = Clock::now();
+    }
+    int running = 0;
+    curl_multi_perform(multi_.get(), &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    if (paused_) continue;
+
+    bool headersIn = false;
+    {
+      std::lock_guard lock(mutex_);
+      headersIn = headersDone_;
+    }
+    const auto now = Clock::now();
+    const auto stallLimit =
+        std::chrono::milliseconds(streaming_.load() ? settings_.readStallMs : settings_.connectTimeoutMs);
+    auto deadline = lastActivity_ + stallLimit;
+    if (!headersIn) deadline = std::min(deadline, headerDeadline);
+    if (now >= deadline) {
+      timedOut = true;
+      break;
+    }
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
+                    nullptr);
+  }
+
+  long status = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  multi_.detach();
+  int error = BASS_OK;
+  if (stopRequested_.load()) {
+    error = BASS_OK;  // our own stop is no failure
+  } else if (timedOut) {
+    error = BASS_ERROR_TIMEOUT;
+  } else if (headerOverflow_) {
+    error = BASS_ERROR_FILEOPEN;
+  } else if (done && result != CURLE_OK && result != CURLE_WRITE_ERROR) {
+    error = ErrorCodeForTransfer(result, status);
+  } else if (done && result == CURLE_WRITE_ERROR) {
+    error = BASS_ERROR_FILEOPEN;
+  }
+  finishTransfer(error);
+}
+
+void HttpSource::finishTransfer(int error) {
+  connected_.store(false);
+  ring_.finish();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    error_ = error;
+  }
+  headersCv_.notify_all();
+}
+
+std::size_t HttpSource::HeaderCallback(char* data, std::size_t size, std::size_t count, void* self) {
+  return static_cast<HttpSource*>(self)->onHeader(data, size * count);
+}
+
+std::size_t HttpSource::WriteCallback(char* data, std::size_t size, std::size_t count, void* self) {
+  return static_cast<HttpSource*>(self)->onBody(data, size * count);
+}
+
+std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
+  if (stopRequested_.load()) return 0;
+  lastActivity_ = Clock::now();
+  std::string_view line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+
+  if (StartsWithNoCase(line, "HTTP/") || StartsWithNoCase(line, "ICY ")) {
+    // A new response (the first, or the one after a redirect) replaces the last.
+    pendingLines_.clear();
+    pendingBytes_ = 0;
+  }
+  pendingBytes_ += size;
+  if (pendingBytes_ > kMaxHeaderBytes || pendingLines_.size() >= kMaxHeaderLines) {
+    headerOverflow_ = true;
+    return 0;  // aborts the transfer
+  }
+  if (!line.empty()) {
+    pendingLines_.emplace_back(line);
+    return size;
+  }
+  // End of one response's header block: decide whether it is the final one.
+  long status = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  const bool hasLocation = std::any_of(pendingLines_.begin(), pendingLines_.end(), [](const std::string& l) {
+    return HeaderValue(l, "Location").has_value();
+  });
+  if (status / 100 == 1 || (status / 100 == 3 && hasLocation)) return size;
+  if (status >= 400) return size;  // libcurl fails the transfer itself
+  finishHeaders();
+  return size;
+}
+
+void HttpSource::finishHeaders() {
+  std::string contentType;
+  std::size_t metaint = 0;
+  std::optional<int> bitrate;
+  for (const auto& line : pendingLines_) {
+    if (auto v = HeaderValue(line, "Content-Type")) contentType = std::string(*v);
+    if (auto v = HeaderValue(line, "icy-metaint")) {
+      const auto n = ParseNumber(*v);
+      // Nonsense values mean no metadata rather than a guess at where it is.
+      metaint = (n && *n > 0 && *n <= 1024 * 1024) ? static_cast<std::size_t>(*n) : 0;
+    }
+    if (auto v = HeaderValue(line, "icy-br")) {
+      const auto n = ParseNumber(*v);
+      if (n && *n > 0 && *n <= 10000) bitrate = static_cast<int>(*n);
+    }
+  }
+  stripper_.emplace(metaint);
+  {
+    std::lock_guard lock(mutex_);
+    headerLines_ = pendingLines_;
+    icy_ = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
+    contentType_ = std::move(contentType);
+    metaint_ = metaint;
+    icyBitrate_ = bitrate;
+    headersDone_ = true;
+  }
+  headersCv_.notify_all();
+}
+
+std::size_t HttpSource::onBody(const char* data, std::size_t size) {
+  if (stopRequested_.load()) return 0;
+  if (!stripper_) return size;  // body of a response we do not use
+  const std::size_t high = highMark_.load();
+  const std::size_t level = ring_.level();
+  if (level >= high || size > ring_.capacity() - level) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!firstFullAt_ && level >= high) firstFullAt_ = Clock::now();
+    }
+    if (size > ring_.capacity()) return 0;  // cannot ever fit; libcurl keeps chunks far smaller
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  lastActivity_ = Clock::now();
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data), size);
+  stripper_->feed(
+      bytes,
+      [&](std::span<const std::uint8_t> audio) {
+        ring_.write(audio);
+        downloaded_.fetch_add(audio.size());
+      },
+      [&](std::string block) {
+        std::lock_guard lock(mutex_);
+        lastMeta_ = std::move(block);
+      });
+  if (ring_.level() >= high) {
+    std::lock_guard lock(mutex_);
+    if (!firstFullAt_) firstFullAt_ = Clock::now();
+  }
+  return size;
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,85 @@
+#include "engine/output/mixer.h"
+
+#include <algorithm>
+
+namespace orvanta::engine {
+namespace {
+// ~23 ms at 44.1 kHz: short enough for prompt pause/stop, long enough to stay cheap.
+constexpr Uint16 kDeviceFrames = 1024;
+}  // namespace
+
+Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequency) : subsystem_(driver) {
+  if (!subsystem_.ok()) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = frequency;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = static_cast<Uint8>(channels_);
+  wanted.samples = kDeviceFrames;
+  wanted.callback = &Mixer::Callback;
+  wanted.userdata = this;
+  // Our resampler converts to whatever rate the device prefers; SDL keeps format and channels.
+  const char* name = driver == "disk" && !diskFile.empty() ? diskFile.c_str() : nullptr;
+  device_ = std::make_unique<SdlDevice>(name, wanted,
+                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (!device_->ok()) return;
+  rate_ = device_->spec().freq;
+  {
+    std::lock_guard lock(mutex_);
+    scratch_.assign(
+        static_cast<std::size_t>(device_->spec().samples) * static_cast<std::size_t>(channels_) * 2, 0.0f);
+  }
+  device_->setPaused(true);  // nothing plays yet
+}
+
+Mixer::~Mixer() {
+  device_.reset();  // closes the device; the callback has returned for good
+  std::lock_guard lock(mutex_);
+  playing_.clear();
+}
+
+void Mixer::add(std::shared_ptr<PlaybackSource> source) {
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return;
+    first = playing_.empty();
+    playing_.push_back(std::move(source));
+  }
+  if (first && device_) device_->setPaused(false);
+}
+
+void Mixer::remove(const PlaybackSource* source) {
+  bool empty = false;
+  std::shared_ptr<PlaybackSource> removed;  // released outside the lock
+  {
+    std::lock_guard lock(mutex_);
+    auto it =
+        std::find_if(playing_.begin(), playing_.end(), [&](const auto& p) { return p.get() == source; });
+    if (it == playing_.end()) return;
+    removed = std::move(*it);
+    playing_.erase(it);
+    empty = playing_.empty();
+  }
+  // An idle device costs nothing and keeps the sound server quiet.
+  if (empty && device_) device_->setPaused(true);
+}
+
+bool Mixer::contains(const PlaybackSource* source) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(playing_.begin(), playing_.end(), [&](const auto& p) { return p.get() == source; });
+}
+
+void Mixer::Callback(void* self, Uint8* stream, int length) {
+  auto* out = reinterpret_cast<float*>(stream);
+  static_cast<Mixer*>(self)->mix(std::span(out, static_cast<std::size_t>(length) / sizeof(float)));
+}
+
+void Mixer::mix(std::span<float> out) noexcept {
+  std::fill(out.begin(), out.end(), 0.0f);
+  std::lock_guard lock(mutex_);
+  if (scratch_.size() < out.size()) return;  // SDL keeps its buffer size; silence if it ever did not
+  const auto scratch = std::span(scratch_).first(out.size());
+  for (const auto& source : playing_) source->mixInto(out, scratch);
+}
+
+}  // namespace orvanta::engine

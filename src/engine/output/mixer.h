@@ -1,0 +1,59 @@
+#pragma once
+// The output: one SDL playback device whose callback mixes every playing stream.
+//
+// Threads: SDL runs callback() on its audio thread; add()/remove() come from the
+// engine's caller. `mutex_` guards the list of playing sources and is held by the
+// callback for one pass, which only copies samples (no allocation, no logging).
+// SDL's own device lock is never taken while `mutex_` is held.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/output/sdl_device.h"
+
+namespace orvanta::engine {
+
+// Something the mixer pulls samples from; called on the audio thread only.
+class PlaybackSource {
+ public:
+  virtual ~PlaybackSource() = default;
+  // Adds up to mix.size() samples (interleaved, output channels) into `mix`;
+  // `scratch` is as large as `mix` and free to use.
+  virtual void mixInto(std::span<float> mix, std::span<float> scratch) noexcept = 0;
+};
+
+class Mixer {
+ public:
+  // Opens the device; nullopt-like failure is reported through ok().
+  Mixer(const std::string& driver, const std::string& diskFile, int frequency);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  bool ok() const noexcept { return device_ && device_->ok(); }
+  int sampleRate() const noexcept { return rate_; }
+  int channels() const noexcept { return channels_; }
+
+  void add(std::shared_ptr<PlaybackSource> source);
+  void remove(const PlaybackSource* source);
+  bool contains(const PlaybackSource* source) const;
+
+ private:
+  static void Callback(void* self, Uint8* stream, int length);
+  void mix(std::span<float> out) noexcept;
+
+  SdlAudioSubsystem subsystem_;
+  std::unique_ptr<SdlDevice> device_;
+  int rate_ = 0;
+  int channels_ = 2;
+
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<PlaybackSource>> playing_;
+  std::vector<float> scratch_;  // sized once at open; the callback never allocates
+};
+
+}  // namespace orvanta::engine

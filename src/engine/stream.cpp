@@ -1,0 +1,194 @@
+#include "engine/stream.h"
+
+#include <algorithm>
+
+#include "engine/audio_engine.h"
+#include "engine/input/playlist.h"
+
+namespace orvanta::engine {
+namespace {
+constexpr std::size_t kSniffBytes = 64;
+}
+
+Stream::Stream(std::string url, StreamSettings settings)
+    : url_(std::move(url)),
+      settings_(settings),
+      ring_(kRingBytes),
+      pcm_(static_cast<std::size_t>(settings.outputRate) * static_cast<std::size_t>(settings.outputChannels) *
+           kPcmMs / 1000) {
+  times_.created = StreamTimes::Clock::now();
+}
+
+Stream::~Stream() {
+  shutdown();
+}
+
+void Stream::shutdown() {
+  ring_.abort();
+  pcm_.abort();
+  if (decoder_) decoder_->stop();
+  if (source_) source_->stop();
+}
+
+int Stream::connect() {
+  HttpSourceSettings s;
+  s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.readStallMs = settings_.readStallMs;
+  source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+  const int result = source_->waitForHeaders();
+  if (result == BASS_OK) {
+    std::lock_guard lock(timesMutex_);
+    times_.headers = StreamTimes::Clock::now();
+  }
+  return result;
+}
+
+bool Stream::isPlaylist() {
+  switch (GuessPlaylist(source_->contentType(), url_)) {
+    case PlaylistGuess::kPlaylist:
+      return true;
+    case PlaylistGuess::kNotPlaylist:
+      return false;
+    case PlaylistGuess::kLookAtBody:
+      break;
+  }
+  std::array<std::uint8_t, kSniffBytes> first{};
+  const std::size_t n = ring_.peek(first, first.size());
+  return BodyLooksLikePlaylist(std::string_view(reinterpret_cast<const char*>(first.data()), n));
+}
+
+std::string Stream::readPlaylist() {
+  // The transfer pauses at the fill target, so the whole list is here once it ends
+  // or the buffer is full; a longer "list" is cut there.
+  ring_.peek(std::span<std::uint8_t>{}, kInitialTargetBytes);
+  std::string text;
+  std::array<std::uint8_t, 4096> chunk{};
+  while (text.size() < kInitialTargetBytes && ring_.level() > 0) {
+    const std::size_t n = ring_.read(chunk);
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(chunk.data()), n);
+  }
+  shutdown();
+  return text;
+}
+
+int Stream::openDecoder() {
+  DecoderSettings d;
+  d.contentType = source_->contentType();
+  d.outputRate = settings_.outputRate;
+  d.outputChannels = settings_.outputChannels;
+  d.titlesFromComments = !source_->hasIcyMetadata();
+  decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
+  int result = decoder_->waitUntilOpen();
+  if (result != BASS_OK) {
+    // A transfer that failed explains more than "no format in what arrived".
+    if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
+    return result;
+  }
+  const std::size_t target = chooseTarget(decoder_->format());
+  target_.store(target);
+  source_->setHighMark(target);
+  source_->setStreaming();
+  std::lock_guard lock(timesMutex_);
+  times_.formatKnown = StreamTimes::Clock::now();
+  return BASS_OK;
+}
+
+std::size_t Stream::chooseTarget(const StreamFormat& format) const {
+  std::int64_t bitsPerSecond = 0;
+  if (const auto kbps = source_->icyBitrateKbps()) bitsPerSecond = std::int64_t{*kbps} * 1000;
+  if (bitsPerSecond <= 0) bitsPerSecond = format.bitRate;
+  if (bitsPerSecond <= 0 && format.codec == "flac") {
+    // Lossless runs at roughly 60 % of 16-bit PCM.
+    bitsPerSecond = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
+  }
+  if (bitsPerSecond <= 0) bitsPerSecond = 128000;
+  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * kBufferMs / 1000);
+  return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
+}
+
+std::uint64_t Stream::bufferedBytes() const {
+  return std::min<std::uint64_t>(ring_.level(), target_.load());
+}
+
+std::uint64_t Stream::downloadedBytes() const {
+  return source_ ? source_->downloadedBytes() : 0;
+}
+
+std::uint64_t Stream::decodedBytes() const {
+  return ring_.totalRead();
+}
+
+bool Stream::connected() const {
+  return source_ && source_->connected();
+}
+
+const char* Stream::tags(std::uint32_t kind) {
+  if (!source_) return nullptr;
+  std::string text;
+  if (kind == BASS_TAG_META) {
+    text = source_->hasIcyMetadata() ? source_->lastMetadata() : (decoder_ ? decoder_->commentTitle() : "");
+    if (text.empty()) return nullptr;
+  } else if (kind == BASS_TAG_ICY || kind == BASS_TAG_HTTP) {
+    if (source_->isIcyResponse() != (kind == BASS_TAG_ICY)) return nullptr;
+    for (const auto& line : source_->headerLines()) {
+      text += line;
+      text.push_back('\0');
+    }
+    if (text.empty()) return nullptr;
+  } else {
+    return nullptr;
+  }
+  // std::string adds the closing NUL (for the header list: the empty last string).
+  auto& slot = tagTexts_[kind];
+  slot = std::move(text);
+  return slot.c_str();
+}
+
+std::array<float, 1024> Stream::lastPlayed() const {
+  std::array<float, 1024> ordered{};
+  std::lock_guard lock(historyMutex_);
+  std::copy(history_.begin() + static_cast<std::ptrdiff_t>(historyPos_), history_.end(), ordered.begin());
+  std::copy(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(historyPos_),
+            ordered.begin() + static_cast<std::ptrdiff_t>(history_.size() - historyPos_));
+  return ordered;
+}
+
+StreamTimes Stream::times() const {
+  StreamTimes t;
+  {
+    std::lock_guard lock(timesMutex_);
+    t = times_;
+  }
+  if (source_) t.bufferFull = source_->firstFullAt();
+  return t;
+}
+
+void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
+  if (state_.load() != State::kPlaying) return;
+  const std::size_t got = pcm_.read(scratch);
+  std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(got), scratch.end(), 0.0f);
+  if (got < scratch.size() && pcm_.drained()) playedOut_.store(true);
+
+  const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
+  const std::size_t frames = scratch.size() / channels;
+  {
+    std::lock_guard lock(historyMutex_);
+    for (std::size_t f = 0; f < frames; ++f) {
+      float sum = 0.0f;
+      for (std::size_t c = 0; c < channels; ++c) sum += scratch[f * channels + c];
+      history_[historyPos_] = sum / static_cast<float>(channels);
+      historyPos_ = (historyPos_ + 1) % history_.size();
+    }
+  }
+  if (!audibleSeen_ && std::any_of(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got),
+                                   [](float s) { return s != 0.0f; })) {
+    audibleSeen_ = true;
+    std::lock_guard lock(timesMutex_);
+    times_.firstAudible = StreamTimes::Clock::now();
+  }
+  const float volume = volume_.load();
+  for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += scratch[i] * volume;
+}
+
+}  // namespace orvanta::engine

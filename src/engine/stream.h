@@ -1,0 +1,127 @@
+#pragma once
+// One network stream: HTTP source -> ring of compressed bytes -> decoder -> PCM fifo,
+// pulled by the mixer.
+//
+// Threads: the source's download thread and the decoder's thread run inside; the
+// mixer calls mixInto() on SDL's audio thread; everything else comes from the
+// engine's caller. The ring and the fifo synchronise the pipeline themselves; the
+// transport state and volume are atomics; the played-sample history has its own
+// small mutex, held by the audio thread only for a copy. shutdown() aborts the ring
+// and the fifo first so that every thread wakes, then joins both.
+//
+// The source is replaceable on its own (a reconnect can open a new one writing into
+// the same ring) without touching the decoder, the handle or the output.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/buffer/byte_ring.h"
+#include "engine/buffer/pcm_fifo.h"
+#include "engine/decoder/decoder.h"
+#include "engine/input/http_source.h"
+#include "engine/output/mixer.h"
+
+namespace orvanta::engine {
+
+struct StreamSettings {
+  int connectTimeoutMs = 5000;
+  int readStallMs = 15000;
+  int outputRate = 44100;
+  int outputChannels = 2;
+};
+
+// Timestamps for measurements (benchmarks, the command-line tool).
+struct StreamTimes {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point created;
+  std::optional<Clock::time_point> headers;
+  std::optional<Clock::time_point> formatKnown;
+  std::optional<Clock::time_point> bufferFull;
+  std::optional<Clock::time_point> firstAudible;
+};
+
+class Stream final : public PlaybackSource {
+ public:
+  enum class State { kStopped, kPlaying, kPaused };
+
+  // How much compressed audio the buffer holds before playback (the fill target).
+  static constexpr int kBufferMs = 2000;
+  static constexpr std::size_t kMinBufferBytes = 16 * 1024;
+  static constexpr std::size_t kMaxBufferBytes = 256 * 1024;
+  // Room above the largest target for one chunk of libcurl's (at most 16 KiB).
+  static constexpr std::size_t kRingBytes = kMaxBufferBytes + 64 * 1024;
+  // Fill target until the format is known; also the largest playlist we read.
+  static constexpr std::size_t kInitialTargetBytes = 64 * 1024;
+  static constexpr int kPcmMs = 500;
+
+  Stream(std::string url, StreamSettings settings);
+  ~Stream() override;
+
+  // Connects and waits for the final response's headers. BASS_OK or an error code.
+  int connect();
+  // True when the response is a station list (content type, extension or first bytes).
+  bool isPlaylist();
+  // The list's text (at most kInitialTargetBytes); the transfer is done with afterwards.
+  std::string readPlaylist();
+  // Starts the decoder and waits until the format is known. BASS_OK or an error code.
+  int openDecoder();
+  void shutdown();
+
+  const std::string& url() const noexcept { return url_; }
+  StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
+
+  // Positions in bytes of compressed audio.
+  std::uint64_t targetBytes() const noexcept { return target_.load(); }
+  std::uint64_t bufferedBytes() const;
+  std::uint64_t downloadedBytes() const;
+  std::uint64_t decodedBytes() const;
+  bool connected() const;
+
+  // Tag text in the engine's layout; null when absent. Valid until the next call of
+  // the same kind on this stream.
+  const char* tags(std::uint32_t kind);
+
+  State state() const noexcept { return state_.load(); }
+  void setState(State s) noexcept { state_.store(s); }
+  bool playedOut() const noexcept { return playedOut_.load(); }
+  void setVolume(float v) noexcept { volume_.store(v); }
+  float volume() const noexcept { return volume_.load(); }
+
+  std::array<float, 1024> lastPlayed() const;
+  StreamTimes times() const;
+
+  void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
+
+ private:
+  std::size_t chooseTarget(const StreamFormat& format) const;
+
+  const std::string url_;
+  const StreamSettings settings_;
+  ByteRing ring_;
+  PcmFifo pcm_;
+  std::unique_ptr<HttpSource> source_;
+  std::unique_ptr<Decoder> decoder_;
+  std::atomic<std::uint64_t> target_{kInitialTargetBytes};
+
+  std::atomic<State> state_{State::kStopped};
+  std::atomic<float> volume_{1.0f};
+  std::atomic<bool> playedOut_{false};
+
+  mutable std::mutex historyMutex_;
+  std::array<float, 1024> history_{};  // mono, before volume; ring indexed by historyPos_
+  std::size_t historyPos_ = 0;
+
+  mutable std::mutex timesMutex_;
+  StreamTimes times_;
+  bool audibleSeen_ = false;  // audio thread only
+
+  std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
+};
+
+}  // namespace orvanta::engine

@@ -1,0 +1,91 @@
+#pragma once
+// Our audio engine: network streams decoded with FFmpeg and played through SDL2.
+//
+// Threads: the interface is called from the user-interface thread (any single
+// caller thread works). Each stream runs a download and a decoder thread, SDL runs
+// the output callback. `mutex_` guards the handle table and the device; it is never
+// held while a stream is being created (which blocks on the network), and never
+// taken by the audio callback. The last error code is an atomic.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/analysis/spectrum_analyser.h"
+#include "engine/audio_engine.h"
+#include "engine/stream.h"
+
+namespace orvanta::engine {
+
+struct EngineOptions {
+  // SDL audio driver ("dummy", "disk"); empty = SDL's default device, as the program uses.
+  std::string sdlDriver;
+  // For the "disk" driver: the raw output file.
+  std::string diskOutputPath;
+  // No byte for this long from a server that is streaming: the stream ends (ms).
+  int readStallMs = 15000;
+};
+
+class StreamEngine final : public AudioEngine {
+ public:
+  StreamEngine();
+  explicit StreamEngine(EngineOptions options);
+  ~StreamEngine() override;
+  StreamEngine(const StreamEngine&) = delete;
+  StreamEngine& operator=(const StreamEngine&) = delete;
+
+  DWORD BASS_GetVersion() override;
+  bool BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid) override;
+  bool BASS_SetConfig(DWORD option, DWORD value) override;
+  HSTREAM BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
+                               void* user) override;
+  bool BASS_StreamFree(HSTREAM handle) override;
+  bool BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) override;
+  QWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) override;
+  bool BASS_ChannelPlay(DWORD handle, bool restart) override;
+  bool BASS_ChannelPause(DWORD handle) override;
+  bool BASS_ChannelStop(DWORD handle) override;
+  const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) override;
+  DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
+  int BASS_ErrorGetCode() override;
+  bool BASS_Free() override;
+
+  // Not part of the interface: measurements for benchmarks and the command-line tool.
+  std::optional<StreamTimes> streamTimes(HSTREAM handle);
+  std::optional<StreamFormat> streamFormat(HSTREAM handle);
+  // The output's sample rate, 0 before BASS_Init.
+  int outputRate();
+
+ private:
+  struct Entry {
+    std::shared_ptr<Stream> stream;
+    DWORD flags = 0;
+  };
+  struct Created {
+    std::shared_ptr<Stream> stream;
+    int error = BASS_OK;
+  };
+
+  Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts);
+  std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
+  void release(std::shared_ptr<Stream> stream);
+  void reapFinished();
+  bool fail(int code) noexcept;
+  bool ok() noexcept;
+
+  const EngineOptions options_;
+  std::atomic<int> lastError_{BASS_OK};
+
+  std::mutex mutex_;
+  std::unique_ptr<Mixer> mixer_;
+  std::map<HSTREAM, Entry> streams_;
+  HSTREAM nextHandle_ = 1;
+  int connectTimeoutMs_ = 5000;
+  bool playlists_ = false;
+  std::unique_ptr<SpectrumAnalyser> analyser_;
+  std::array<float, SpectrumAnalyser::kBins> spectrum_{};
+};
+
+}  // namespace orvanta::engine
