@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+
+namespace orvanta::test {
+
+struct AudioStats {
+  int sampleRate = 0;
+  int channels = 0;
+  double seconds = 0.0;
+  double rms = 0.0;         // of the channels mixed to mono, full scale = 1.0
+  double dominantHz = 0.0;  // strongest frequency of one analysis window
+};
+
+// Reads a 16-bit PCM or 32-bit float WAV (also one whose sizes were never filled in,
+// as a recorder stopped by a signal leaves it) and measures it, skipping the first
+// `skipSeconds`. Throws when the file is no WAV of that kind.
+AudioStats analyzeWav(const std::filesystem::path& path, double skipSeconds = 0.0);
+
+}  // namespace orvanta::test
