@@ -16,6 +16,7 @@ namespace {
 
 // 16384 frames: 2.7 Hz bins at 44.1 kHz; the peak is refined between bins.
 constexpr std::size_t kWindow = 16384;
+constexpr double kSilenceRms = 0.01;  // -40 dBFS
 
 std::uint32_t le32(const std::string& data, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at])) |
@@ -125,7 +126,35 @@ AudioStats analyzeWav(const std::filesystem::path& path, double skipSeconds) {
   double energy = 0.0;
   for (std::size_t f = start; f < frames; ++f) energy += mono[f] * mono[f];
   stats.rms = frames > start ? std::sqrt(energy / static_cast<double>(frames - start)) : 0.0;
-  stats.dominantHz = frames > start ? dominantFrequency(mono, start, sampleRate) : 0.0;
+
+  const std::size_t block = static_cast<std::size_t>(sampleRate) / 20;
+  double activeEnergy = 0.0;
+  std::size_t activeFrames = 0;
+  for (std::size_t at = start; at + block <= frames; at += block) {
+    double blockEnergy = 0.0;
+    for (std::size_t f = at; f < at + block; ++f) blockEnergy += mono[f] * mono[f];
+    if (std::sqrt(blockEnergy / static_cast<double>(block)) > kSilenceRms) {
+      activeEnergy += blockEnergy;
+      activeFrames += block;
+    }
+  }
+  stats.activeSeconds = static_cast<double>(activeFrames) / sampleRate;
+  stats.activeRms = activeFrames > 0 ? std::sqrt(activeEnergy / static_cast<double>(activeFrames)) : 0.0;
+
+  // The loudest window, so that silence around a short sound does not hide it.
+  std::size_t loudest = start;
+  double loudestEnergy = -1.0;
+  const std::size_t hop = kWindow / 4;
+  for (std::size_t at = start; at < frames; at += hop) {
+    double windowEnergy = 0.0;
+    for (std::size_t f = at; f < std::min(frames, at + kWindow); ++f) windowEnergy += mono[f] * mono[f];
+    if (windowEnergy > loudestEnergy) {
+      loudestEnergy = windowEnergy;
+      loudest = at;
+    }
+    if (at + kWindow >= frames) break;
+  }
+  stats.dominantHz = frames > start ? dominantFrequency(mono, loudest, sampleRate) : 0.0;
   return stats;
 }
 

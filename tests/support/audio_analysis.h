@@ -8,8 +8,10 @@ struct AudioStats {
   int sampleRate = 0;
   int channels = 0;
   double seconds = 0.0;
-  double rms = 0.0;         // of the channels mixed to mono, full scale = 1.0
-  double dominantHz = 0.0;  // strongest frequency of one analysis window
+  double rms = 0.0;            // of the channels mixed to mono, full scale = 1.0
+  double activeSeconds = 0.0;  // time in 50 ms blocks louder than -40 dBFS (not silence)
+  double activeRms = 0.0;      // RMS over those blocks only
+  double dominantHz = 0.0;     // strongest frequency of the loudest 16384-frame window
 };
 
 // Reads a 16-bit PCM or 32-bit float WAV (also one whose sizes were never filled in,
