@@ -18,6 +18,7 @@ packages=(
   # real peers for integration and end-to-end tests
   icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
+  libx11-dev  # the test harness asks X who owns the tray selection
 )
 
 $SUDO apt-get update -q

@@ -1,0 +1,134 @@
+#include "xvfb_display.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DisplayCloser {
+  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// Xvfb writes the display number and a newline to -displayfd once it accepts clients.
+int readDisplayNumber(int fd, ChildProcess& server, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  while (text.find('\n') == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return -1;
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return -1;
+    char buffer[32];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return -1;
+    }
+    if (!server.running()) return -1;
+  }
+  return std::stoi(text);
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay() : XvfbDisplay(Options{}) {}
+
+XvfbDisplay::XvfbDisplay(Options options) : options_(options) {
+  dir_ = std::make_unique<TempDir>("orvanta-xvfb");
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 for Xvfb");
+  const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" +
+                             std::to_string(options_.depth);
+  try {
+    server_ = std::make_unique<ChildProcess>(SpawnOptions{
+        .argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                 "-noreset"},
+        .stdoutPath = dir_->path() / "xvfb.stdout",
+        .stderrPath = dir_->path() / "xvfb.stderr",
+        .keepFds = {fds[1]},
+    });
+  } catch (...) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw;
+  }
+  ::close(fds[1]);
+  number_ = readDisplayNumber(fds[0], *server_, kStartTimeout);
+  ::close(fds[0]);
+  if (number_ < 0) throw std::runtime_error("Xvfb did not start\n" + diagnostics());
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  trayer_.reset();
+  server_.reset();
+}
+
+std::vector<std::pair<std::string, std::string>> XvfbDisplay::env() const {
+  return {{"DISPLAY", display()}, {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+RunResult XvfbDisplay::run(std::vector<std::string> argv, std::chrono::milliseconds timeout) {
+  return runProcess({.argv = std::move(argv), .env = env()}, timeout);
+}
+
+void XvfbDisplay::screenshot(const std::filesystem::path& path) {
+  // 8 bits per channel: ImageMagick's default would write 16-bit PPM/PNG.
+  const RunResult result =
+      run({"import", "-display", display(), "-window", "root", "-depth", "8", path.string()});
+  if (!result.ok() || !std::filesystem::exists(path))
+    throw std::runtime_error("screenshot failed: " + result.err);
+}
+
+void XvfbDisplay::startTrayer() {
+  if (trayer_ && trayer_->running()) return;
+  trayer_ = std::make_unique<ChildProcess>(SpawnOptions{
+      .argv = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+               "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--expand",
+               "true"},
+      .env = env(),
+      .stdoutPath = dir_->path() / "trayer.stdout",
+      .stderrPath = dir_->path() / "trayer.stderr",
+  });
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!trayAvailable()) {
+    if (!trayer_->running() || std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("trayer did not take the tray selection\n" + diagnostics());
+    // Start-up readiness.
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void XvfbDisplay::stopTrayer() {
+  if (!trayer_) return;
+  trayer_.reset();
+  // The server drops the selection when it notices the closed connection, a moment later.
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (trayAvailable() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+}
+
+bool XvfbDisplay::trayAvailable() const {
+  DisplayHandle connection(XOpenDisplay(display().c_str()));
+  if (!connection) return false;
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(connection.get()));
+  const Atom atom = XInternAtom(connection.get(), selection.c_str(), False);
+  return XGetSelectionOwner(connection.get(), atom) != None;
+}
+
+std::string XvfbDisplay::diagnostics() const {
+  return "--- Xvfb stderr\n" + readFile(dir_->path() / "xvfb.stderr") + "--- trayer stderr\n" +
+         readFile(dir_->path() / "trayer.stderr");
+}
+
+}  // namespace orvanta::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace orvanta::test {
+
+// A private X display (Xvfb on the first free display number), optionally with a real
+// notification area (trayer) so that QSystemTrayIcon::isSystemTrayAvailable() is true.
+//
+//   XvfbDisplay x;
+//   x.startTrayer();
+//   ChildProcess app({.argv = {program}, .env = x.env()});
+//   x.run({"xdotool", "search", "--name", "Orvanta"});
+//   x.screenshot(dir / "shot.png");
+class XvfbDisplay {
+ public:
+  struct Options {
+    int width = 1280;
+    int height = 1024;
+    int depth = 24;
+  };
+
+  static constexpr std::chrono::milliseconds kStartTimeout{15000};
+
+  XvfbDisplay();
+  explicit XvfbDisplay(Options options);
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  // ":N"
+  std::string display() const { return ":" + std::to_string(number_); }
+  int number() const noexcept { return number_; }
+  // For children: DISPLAY, and QT_QPA_PLATFORM=xcb (the test environment says offscreen).
+  std::vector<std::pair<std::string, std::string>> env() const;
+
+  // Whole screen into an image file; the format follows the extension (png, ppm, ...).
+  void screenshot(const std::filesystem::path& path);
+  // Runs an X client (xdotool, xwininfo, ...) on this display to its end.
+  RunResult run(std::vector<std::string> argv, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  // Starts trayer and waits until it owns the system tray selection.
+  void startTrayer();
+  // Returns once the tray selection is free again.
+  void stopTrayer();
+  // True while some client owns _NET_SYSTEM_TRAY_S0 (what Qt asks).
+  bool trayAvailable() const;
+
+  std::string diagnostics() const;
+
+ private:
+  Options options_;
+  std::unique_ptr<TempDir> dir_;
+  int number_ = -1;
+  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> trayer_;
+};
+
+}  // namespace orvanta::test
