@@ -1,11 +1,159 @@
+// Orvanta's entry: one running copy per installation folder, the settings file beside the
+// executable, the main window (whose creation is the whole start-up), the look, the title
+// and the main loop. Reads no command line and no environment of its own.
+#include "ui/Main.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_engine.h"
+#include "app/termination_signals.h"
+#include "platform/executable_path.h"
+#include "platform/instance_guard.h"
+#include "platform/utf_text.h"
+#include "settings/settings_file.h"
+#include "ui/UnitFrmWidget.h"
+#include "ui/icons.h"
+#include "ui/notices.h"
+#include "ui/style.h"
+
+namespace orvanta {
+namespace {
+
+const QString kTitle = QStringLiteral("Orvanta - internet radio client by Morvessa");
+const QString kAlreadyRunning = QStringLiteral("Orvanta alredy running from this folder!");
+constexpr const char* kSettingsFileName = "Orvanta.ini";
+
+// Qt's own options for the application object. Wayland gives clients no global window
+// positions, and the program stores and restores them: on a Wayland session ask for X11
+// through XWayland, with Wayland as the fallback when XWayland is missing. An explicit
+// platform choice of the user (QT_QPA_PLATFORM) is left alone.
+std::vector<std::string> QtArguments(const char* programName) {
+  std::vector<std::string> args = {programName != nullptr ? programName : "Orvanta"};
+  const bool explicitPlatform = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                              qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+  if (!explicitPlatform && waylandSession && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    args.insert(args.end(), {"-platform", "xcb;wayland"});
+  }
+  return args;
+}
+
+// The second copy's notice: no owner, the toolkit's default title, warning icon, one OK
+// button, text aligned right.
+void ShowAlreadyRunning() {
+  QMessageBox box(QMessageBox::Warning, ApplicationTitle(), kAlreadyRunning, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  box.exec();
+}
+
+// What the system would show for an error nobody caught: the process then ends with 1.
+void ShowGuardFailure(const std::string& error) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                  QStringLiteral("The single-instance guard could not be created.\n%1")
+                      .arg(QString::fromStdString(error)),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::string SettingsPathBeside(const std::u16string& exePath) {
+  return (std::filesystem::path(Utf16ToUtf8(exePath)).parent_path() / kSettingsFileName).string();
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> qtArgs = QtArguments(argc > 0 ? argv[0] : nullptr);
+  std::vector<char*> qtArgv;
+  for (std::string& arg : qtArgs) qtArgv.push_back(arg.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArgs.size());
+  QApplication app(qtArgc, qtArgv.data());
+  // Closing a window only hides it; the program ends through Exit or the session's end.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ApplicationIcon());
+
+  const std::u16string exePath = ExecutablePath();
+  const GuardResult guard = AcquireInstanceGuard(GuardNameFromPath(exePath));
+  if (guard.status == GuardStatus::Failed) {
+    ShowGuardFailure(guard.error);
+    return 1;
+  }
+  if (guard.status == GuardStatus::AlreadyRunning) {
+    ShowAlreadyRunning();
+    return 0;
+  }
+
+  std::unique_ptr<SettingsFile> settings;
+  try {
+    settings = std::make_unique<SettingsFile>(SettingsPathBeside(exePath));
+  } catch (...) {
+    // Runs on without stored settings: every access then fails inside its guard.
+  }
+
+  // Asked to end before or while the window is being created: remembered, acted on after.
+  bool endRequestedEarly = false;
+  TerminationSignals termination;
+  QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&endRequestedEarly](int) {
+    if (frmMain == nullptr) {
+      endRequestedEarly = true;
+      return;
+    }
+    // Stores what the close request stores, then ends the main loop.
+    frmMain->EndSessionRequested();
+    frmMain->quitRequested = true;
+    QCoreApplication::quit();
+  });
+  // The session manager asks before logging out: store and hide; it ends the process after.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
+    if (frmMain != nullptr) frmMain->EndSessionRequested();
+  });
+
+  const std::unique_ptr<AudioEngine> engine = MakeProgramEngine();
+  std::unique_ptr<TfrmMain> mainWindow;
+  try {
+    mainWindow = std::make_unique<TfrmMain>(*engine, settings.get());
+  } catch (const StartupAborted&) {
+    return 0;
+  }
+
+  ApplyVisualStyle(app);
+  SetApplicationTitle(kTitle);
+
+  if (endRequestedEarly) {
+    mainWindow->EndSessionRequested();
+    mainWindow->quitRequested = true;
+  }
+  if (!mainWindow->quitRequested) {
+    // The first window to finish its creation is the one the loop shows: the widget when
+    // the start-up brought it up, else the main window.
+    if (mainWindow->showMainFormOnStart) {
+      if (mainWindow->frmWidget != nullptr) {
+        mainWindow->frmWidget->show();
+      } else {
+        mainWindow->show();
+      }
+    }
+    QApplication::exec();
+  }
+
+  // The main window's destruction frees the engine; the settings file goes after it.
+  mainWindow.reset();
+  settings.reset();
+  return 0;
+}
+
+}  // namespace
+}  // namespace orvanta
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Orvanta - internet radio client by Morvessa"));
-  window.resize(384, 341);
-  window.show();
-  return app.exec();
+  return orvanta::Run(argc, argv);
 }

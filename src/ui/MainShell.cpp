@@ -1,44 +1,89 @@
-// Minimal start-up and lifecycle so the window runs; the lifecycle owner replaces this file.
+// The main window's start-up sequence and lifecycle: creation, show,
+// close-to-hide, Exit, the end of the session, destruction and "Reset
+// position"; the tray icon with its menus, the show/hide toggle, bringing up
+// the desktop widget, About, and start with login.
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <exception>
 
 #include "orvanta/build_config.h"
+#include "platform/executable_path.h"
+#include "settings/autostart.h"
 #include "settings/settings_file.h"
+#include "ui/About.h"
 #include "ui/Main.h"
+#include "ui/UnitFrmWidget.h"
+#include "ui/icons.h"
+#include "ui/notices.h"
 #include "ui/toggle_switch.h"
 
 namespace orvanta {
 
+namespace {
+
+constexpr int kStartEdgeGap = 5;         // the start position's distance from the work area's edges
+constexpr qsizetype kTrayHintMax = 127;  // what the notification area shows of a hint
+constexpr int kTrayMenuIconPx = kSmallPictureSize;
+constexpr int kPlaylistMenuIconPx = kLargePictureSize;
+
+// The menus show their pictures at the size the picture lists are drawn for.
+void SetMenuIconSize(QMenu* menu, int px) {
+  menu->setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; }").arg(px));
+}
+
+// The error box of an error nobody caught: its text, the application title, an
+// error icon.
+void ReportUncaught(const QString& text) {
+  ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::Error});
+}
+
+}  // namespace
+
+// ---- start-up ----
+
 void TfrmMain::FormCreate() {
+  // Step 1, the volume slider's frame painter, is installed with the layout.
+  // 2.
   try {
     StationUrl = QString::fromStdString(Settings().ReadString("Orvanta", "url", build::kDefaultStationUrl));
   } catch (...) {
   }
+  // 3.
+  TrayIcon1->setIcon(ApplicationIcon());
+  // 4, 5.
   LoadStationList();
   SelectCurrentStation();
+  // 6 to 10: the engine; a wrong version or a refused start ends the program
+  // here.
   if (!CheckEngineVersion()) throw StartupAborted();
   if (!StartEngine()) throw StartupAborted();
   ConfigureEngine();
   RestoreVolume();
   scrlVolChange();
+  // 11, 12.
   try {
     swHideOnStart->setChecked(Settings().ReadBool("Orvanta", "HideOnStart", false));
   } catch (...) {
   }
   showMainFormOnStart = !swHideOnStart->isChecked();
+  // 13, 14: Play with its buffering wait runs to its end inside this step.
   try {
     swAutoPlay->setChecked(Settings().ReadBool("Orvanta", "AutoPlay", false));
   } catch (...) {
   }
   if (swAutoPlay->isChecked()) cmdPlay->click();
-  if (TrayIcon1) TrayIcon1->setToolTip(windowTitle());
-  move(StartPosition());
+  // 15.
+  TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
+  // 16: top first, then left.
+  const QPoint start = StartPosition();
+  move(x(), start.y());
+  move(start.x(), y());
+  // 17: one group; a failed read of Top skips Left.
   try {
     const int top = Settings().ReadInteger("Orvanta", "Top", y());
     move(x(), top);
@@ -46,42 +91,38 @@ void TfrmMain::FormCreate() {
     move(left, y());
   } catch (...) {
   }
+  // 18, 19: turning the switch on already brings the widget up once; the click
+  // shows it again.
   try {
     swShowWidget->setChecked(Settings().ReadBool("Orvanta", "DesktopWidget", false));
   } catch (...) {
   }
-  if (swShowWidget->isChecked()) popWidgetClick();
+  if (swShowWidget->isChecked()) popWidget->trigger();
+  // 20.
   try {
     swShowTrayIcon->setChecked(Settings().ReadBool("Orvanta", "ShowTrayIcon", true));
   } catch (...) {
   }
+  // 21, 22.
   CreateSpectrumRenderers();
   ProbeAutoRun();
 }
 
+// The window system gives the program no hidden application window with a
+// taskbar button of its own, so there is nothing to hide when the main window
+// is shown.
 void TfrmMain::FormShow() {}
 
-bool TfrmMain::FormCloseQuery() {
-  StoreWindowSettings();
-  hide();
-  return false;
+QPoint TfrmMain::StartPosition() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return pos();
+  // The work area's size only, not its offset.
+  const QRect area = screen->availableGeometry();
+  const QSize size = frameGeometry().size();
+  return {area.width() - size.width() - kStartEdgeGap, area.height() - size.height() - kStartEdgeGap};
 }
 
-void TfrmMain::popExitClick() {
-  StoreWindowSettings();
-  quitRequested = true;
-  QCoreApplication::quit();
-}
-
-void TfrmMain::EndSessionRequested() {
-  FormCloseQuery();
-  quitRequested = true;
-  QCoreApplication::quit();
-}
-
-void TfrmMain::FormDestroy() { engine_.BASS_Free(); }
-
-void TfrmMain::popResetPOsClick() { move(StartPosition()); }
+// ---- close, Exit, end of session, destruction ----
 
 void TfrmMain::StoreWindowSettings() {
   try {
@@ -91,60 +132,157 @@ void TfrmMain::StoreWindowSettings() {
     Settings().WriteInteger("Orvanta", "Left", x());
   } catch (...) {
   }
+  // The widget's group runs even when the first one failed.
+  if (frmWidget != nullptr) {
+    try {
+      Settings().WriteInteger("Orvanta", "TopWidget", frmWidget->y());
+      Settings().WriteInteger("Orvanta", "LeftWidget", frmWidget->x());
+    } catch (...) {
+    }
+  }
 }
 
-QPoint TfrmMain::StartPosition() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return pos();
-  const QRect area = screen->availableGeometry();
-  const QSize size = frameGeometry().size();
-  return {area.width() - size.width() - 5, area.height() - size.height() - 5};
+bool TfrmMain::FormCloseQuery() {
+  StoreWindowSettings();
+  hide();
+  return false;
 }
+
+void TfrmMain::popExitClick() {
+  StoreWindowSettings();
+  // The main loop ends when it gets here; before it runs (Exit during the
+  // start-up's buffering wait) the entry sees the flag and does not start it.
+  quitRequested = true;
+  QCoreApplication::quit();
+}
+
+void TfrmMain::EndSessionRequested() {
+  FormCloseQuery();
+}
+
+void TfrmMain::FormDestroy() {
+  engine_.BASS_Free();
+  // The widget has no parent window (it stands on the desktop), so it goes with
+  // us.
+  delete frmWidget;
+  frmWidget = nullptr;
+}
+
+void TfrmMain::popResetPOsClick() {
+  const QPoint start = StartPosition();
+  move(x(), start.y());
+  move(start.x(), y());
+  if (frmWidget != nullptr) {
+    frmWidget->move(frmWidget->x(), y());
+    frmWidget->move(x(), frmWidget->y());
+  }
+}
+
+// ---- tray and widget ----
 
 void TfrmMain::TrayIcon1DblClick() {
   if (isVisible()) {
     hide();
-  } else {
-    show();
-    raise();
-    activateWindow();
+    return;
   }
+  show();
+  raise();
+  activateWindow();
 }
 
 void TfrmMain::popWidgetClick() {
+  if (frmWidget == nullptr) {
+    frmWidget = new TfrmWidget(*this);
+    CreateWidgetSpectrum();
+  }
+  frmWidget->show();
   try {
     Settings().WriteBool("Orvanta", "DesktopWidget", true);
   } catch (...) {
   }
+  // When it was off this runs swShowWidgetClick, which comes back here once
+  // more.
   swShowWidget->setChecked(true);
 }
 
-void TfrmMain::popAboutClick() {}
-void TfrmMain::swAutoRunWindowsClick() {}
-void TfrmMain::ProbeAutoRun() {}
+void TfrmMain::popAboutClick() {
+  ShowAboutBox();
+}
+
+// ---- start with login ----
+
+void TfrmMain::swAutoRunWindowsClick() {
+  const std::u16string exePath = ExecutablePath();
+  if (!swAutoRunWindows->isChecked()) {
+    UnregisterAutoRun(exePath);
+    return;
+  }
+  try {
+    RegisterAutoRun(exePath);
+  } catch (const std::exception& error) {
+    // Nothing is stored; the switch stays on until the next start.
+    ReportUncaught(QString::fromUtf8(error.what()));
+  }
+}
+
+void TfrmMain::ProbeAutoRun() {
+  swAutoRunWindows->setChecked(IsAutoRunRegistered(ExecutablePath()));
+}
+
+// ---- building the tray icon and menus ----
 
 void TfrmMain::BuildTrayAndMenus() {
-  TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+  PngImageList24 = MakePngImageList24();
+  imglist32 = MakeImgList32();
+
   popTray = new QMenu(this);
-  popHide = popTray->addAction(QStringLiteral("Show/Hide"), this, [this] { TrayIcon1DblClick(); });
-  popResetPOs = popTray->addAction(QStringLiteral("Reset position"), this, [this] { popResetPOsClick(); });
-  popWidget = popTray->addAction(QStringLiteral("Widget"), this, [this] { popWidgetClick(); });
-  popAbout = popTray->addAction(QStringLiteral("About..."), this, [this] { popAboutClick(); });
-  popTray->addSeparator();
-  popPlay = popTray->addAction(QStringLiteral("Play"), this, [this] { cmdPlayClick(); });
-  popPause = popTray->addAction(QStringLiteral("Pause"), this, [this] { cmdPauseClick(); });
-  popStop = popTray->addAction(QStringLiteral("Stop"), this, [this] { cmdStopClick(); });
-  popTray->addSeparator();
-  popExit = popTray->addAction(QStringLiteral("Exit"), this, [this] { popExitClick(); });
+  popTray->setObjectName(QStringLiteral("popTray"));
+  SetMenuIconSize(popTray, kTrayMenuIconPx);
+  const auto add = [this](QMenu* menu, const char* name, const QIcon& picture, const QString& caption,
+                          auto handler) {
+    QAction* action = menu->addAction(picture, caption);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  popHide = add(popTray, "popHide", PngImageList24[kPicShowHide], QStringLiteral("Show\\hide main window"),
+                [this] { TrayIcon1DblClick(); });
+  popResetPOs = add(popTray, "popResetPOs", PngImageList24[kPicReset], QStringLiteral("Reset position"),
+                    [this] { popResetPOsClick(); });
+  popWidget = add(popTray, "popWidget", PngImageList24[kPicWidget], QStringLiteral("Widget"),
+                  [this] { popWidgetClick(); });
+  popAbout = add(popTray, "popAbout", PngImageList24[kPicAbout], QStringLiteral("About"),
+                 [this] { popAboutClick(); });
+  popTray->addSeparator()->setObjectName(QStringLiteral("popSep"));
+  popPlay =
+      add(popTray, "popPlay", PngImageList24[kPicPlay], QStringLiteral("Play"), [this] { cmdPlayClick(); });
+  popPause = add(popTray, "popPause", PngImageList24[kPicPause], QStringLiteral("Pause"),
+                 [this] { cmdPauseClick(); });
+  popStop =
+      add(popTray, "popStop", PngImageList24[kPicStop], QStringLiteral("Stop"), [this] { cmdStopClick(); });
+  popTray->addSeparator()->setObjectName(QStringLiteral("popSep2"));
+  popExit =
+      add(popTray, "popExit", PngImageList24[kPicExit], QStringLiteral("Exit"), [this] { popExitClick(); });
+
+  popPLaylist = new QMenu(this);
+  popPLaylist->setObjectName(QStringLiteral("popPLaylist"));
+  SetMenuIconSize(popPLaylist, kPlaylistMenuIconPx);
+  popDelSel = add(popPLaylist, "popDelSel", imglist32[kPicDelete], QStringLiteral("Delete selected"),
+                  [this] { popDelSelClick(); });
+  popAddStation = add(popPLaylist, "popAddStation", imglist32[kPicAdd], QStringLiteral("Add new station"),
+                      [this] { cmdAddToPlalistClick(); });
+  mnuEditManually = add(popPLaylist, "mnuEditManually", imglist32[kPicEditFile],
+                        QStringLiteral("Edit manually..."), [this] { mnuEditManuallyClick(); });
+
+  // Visible from its creation; the start-up gives it the application's icon and
+  // hint, and hides it when the stored setting says so. Without a notification
+  // area the program is still reached through the main window and the widget.
+  TrayIcon1 = new QSystemTrayIcon(ApplicationIcon(), this);
+  TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setContextMenu(popTray);
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
-
-  popPLaylist = new QMenu(this);
-  popDelSel = popPLaylist->addAction(QStringLiteral("Delete selected"), this, [this] { popDelSelClick(); });
-  popAddStation = popPLaylist->addAction(QStringLiteral("Add new station"), this, [this] { cmdAddToPlalistClick(); });
-  mnuEditManually = popPLaylist->addAction(QStringLiteral("Edit manually..."), this, [this] { mnuEditManuallyClick(); });
   TrayIcon1->show();
 }
 
