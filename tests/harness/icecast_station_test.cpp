@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "audio_analysis.h"
 #include "http_probe.h"
@@ -73,10 +74,16 @@ TEST(IcecastStationTest, ComesBackOnTheSamePortAfterRestart) {
 }
 
 struct CodecCase {
+  const char* name;
   IcecastStation::Codec codec;
   const char* mountSuffix;
   const char* contentType;
 };
+
+// Names the case in test output (the default prints its bytes).
+void PrintTo(const CodecCase& codecCase, std::ostream* out) {
+  *out << codecCase.name;
+}
 
 class IcecastCodecTest : public ::testing::TestWithParam<CodecCase> {};
 
@@ -90,12 +97,13 @@ TEST_P(IcecastCodecTest, SendsTheToneInTheChosenCodec) {
   EXPECT_GT(heard.rms, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, IcecastCodecTest,
-                         ::testing::Values(CodecCase{IcecastStation::Codec::Mp3, ".mp3", "audio/mpeg"},
-                                           CodecCase{IcecastStation::Codec::Vorbis, ".ogg",
-                                                     "application/ogg"},
-                                           CodecCase{IcecastStation::Codec::Opus, ".opus", "audio/ogg"},
-                                           CodecCase{IcecastStation::Codec::Aac, ".aac", "audio/aac"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, IcecastCodecTest,
+    ::testing::Values(CodecCase{"Mp3", IcecastStation::Codec::Mp3, ".mp3", "audio/mpeg"},
+                      CodecCase{"Vorbis", IcecastStation::Codec::Vorbis, ".ogg", "application/ogg"},
+                      CodecCase{"Opus", IcecastStation::Codec::Opus, ".opus", "audio/ogg"},
+                      CodecCase{"Aac", IcecastStation::Codec::Aac, ".aac", "audio/aac"}),
+    [](const ::testing::TestParamInfo<CodecCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace orvanta::test
