@@ -28,8 +28,9 @@ class SpectrumAnalyser {
   std::unique_ptr<AVTXContext, Free> tx_;
   av_tx_fn fn_ = nullptr;
   std::array<float, kSize> window_{};
-  std::array<float, kSize> input_{};
-  std::array<AVComplexFloat, kSize / 2 + 1> output_{};
+  // FFmpeg's SIMD transforms need their buffers aligned for AVX.
+  alignas(64) std::array<float, kSize> input_{};
+  alignas(64) std::array<AVComplexFloat, kSize / 2 + 1> output_{};
 };
 
 }  // namespace orvanta::engine

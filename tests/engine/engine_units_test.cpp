@@ -1,0 +1,257 @@
+// Pure pieces of the engine: ICY metadata cutting, playlists, error mapping,
+// content-type hints, the byte ring and the spectrum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "engine/analysis/spectrum_analyser.h"
+#include "engine/audio_engine.h"
+#include "engine/buffer/byte_ring.h"
+#include "engine/decoder/format_hint.h"
+#include "engine/input/curl_errors.h"
+#include "engine/input/icy_metadata.h"
+#include "engine/input/playlist.h"
+
+namespace orvanta::engine {
+namespace {
+
+struct Cut {
+  std::string audio;
+  std::vector<std::string> blocks;
+};
+
+Cut Strip(std::size_t metaint, const std::string& wire, std::size_t piece) {
+  IcyMetadataStripper stripper(metaint);
+  Cut cut;
+  for (std::size_t at = 0; at < wire.size(); at += piece) {
+    const auto part = std::string_view(wire).substr(at, piece);
+    stripper.feed(
+        std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()),
+        [&](std::span<const std::uint8_t> a) {
+          cut.audio.append(reinterpret_cast<const char*>(a.data()), a.size());
+        },
+        [&](std::string block) { cut.blocks.push_back(std::move(block)); });
+  }
+  return cut;
+}
+
+std::string Block(const std::string& text) {
+  std::string padded = text;
+  padded.resize((text.size() + 15) / 16 * 16, '\0');
+  return std::string(1, static_cast<char>(padded.size() / 16)) + padded;
+}
+
+TEST(IcyMetadataStripper, CutsBlocksWhateverTheReadSizes) {
+  const std::string wire = "abcd" + Block("StreamTitle='One';") + "efgh" + std::string(1, '\0') + "ijkl" +
+                           Block("StreamTitle='It''s; two';StreamUrl='';") + "mn";
+  for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 16u, 17u, 1000u}) {
+    SCOPED_TRACE(piece);
+    const Cut cut = Strip(4, wire, piece);
+    EXPECT_EQ(cut.audio, "abcdefghijklmn");
+    ASSERT_EQ(cut.blocks.size(), 2u);
+    EXPECT_EQ(cut.blocks[0], "StreamTitle='One';");
+    EXPECT_EQ(cut.blocks[1], "StreamTitle='It''s; two';StreamUrl='';");
+  }
+}
+
+TEST(IcyMetadataStripper, NastyInputs) {
+  struct Case {
+    const char* name;
+    std::size_t metaint;
+    std::string wire;
+    std::string audio;
+    std::vector<std::string> blocks;
+  };
+  const std::vector<Case> cases = {
+      {"no metadata", 0, "abc\x02xyz", "abc\x02xyz", {}},
+      {"length byte past the end of data",
+       2,
+       "ab\x05"
+       "StreamTi",
+       "ab",
+       {}},
+      {"all-NUL block", 2, "ab" + std::string(1, '\x01') + std::string(16, '\0') + "cd", "abcd", {}},
+      {"invalid UTF-8 kept as bytes",
+       1,
+       "a" + Block("StreamTitle='\xff\xfe';") + "b",
+       "ab",
+       {"StreamTitle='\xff\xfe';"}},
+      {"embedded NUL ends the text", 1, "a" + Block(std::string("Stream\0junk", 11)) + "b", "ab", {"Stream"}},
+      {"largest block", 1, "a" + Block(std::string(255 * 16, 'x')) + "b", "ab", {std::string(255 * 16, 'x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cut cut = Strip(c.metaint, c.wire, 3);
+    EXPECT_EQ(cut.audio, c.audio);
+    EXPECT_EQ(cut.blocks, c.blocks);
+  }
+}
+
+TEST(Playlist, ParsesPlsAndM3u) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"pls in FileN order",
+       "[playlist]\r\nNumberOfEntries=2\r\nFile2=http://b/\r\nTitle1=x\r\nFile1=http://a/\r\n",
+       {"http://a/", "http://b/"}},
+      {"pls keeps only http and https",
+       "[Playlist]\nFile1=ftp://x/\nFile2= https://s/ \nFile3=file:///etc/passwd\n",
+       {"https://s/"}},
+      {"m3u with comments and blanks",
+       "#EXTM3U\n#EXTINF:-1,Radio\n\nhttp://a/\r\nhttp://b/\n",
+       {"http://a/", "http://b/"}},
+      {"m3u refuses other schemes", "/local/file.mp3\nrtsp://x/\nHTTP://UPPER/\n", {"HTTP://UPPER/"}},
+      {"empty", "", {}},
+      {"binary junk", std::string("\x00\xff[playlist", 11), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParsePlaylist(c.body), c.entries);
+  }
+}
+
+TEST(Playlist, RecognisesListsByTypeExtensionOrContent) {
+  struct Case {
+    const char* contentType;
+    const char* url;
+    PlaylistGuess guess;
+  };
+  const std::vector<Case> cases = {
+      {"audio/x-scpls", "http://h/listen", PlaylistGuess::kPlaylist},
+      {"audio/x-mpegurl; charset=utf-8", "http://h/x", PlaylistGuess::kPlaylist},
+      {"application/vnd.apple.mpegurl", "http://h/x", PlaylistGuess::kPlaylist},
+      {"text/plain", "http://h/radio.PLS?sid=1", PlaylistGuess::kPlaylist},
+      {"", "http://h/radio.m3u8", PlaylistGuess::kPlaylist},
+      {"audio/mpeg", "http://h/stream", PlaylistGuess::kNotPlaylist},
+      {"application/ogg", "http://h/stream", PlaylistGuess::kNotPlaylist},
+      {"text/html", "http://h/", PlaylistGuess::kLookAtBody},
+      {"", "http://h/stream", PlaylistGuess::kLookAtBody},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.contentType) + " " + c.url);
+    EXPECT_EQ(GuessPlaylist(c.contentType, c.url), c.guess);
+  }
+  EXPECT_TRUE(BodyLooksLikePlaylist("\xEF\xBB\xBF[playlist]\n"));
+  EXPECT_TRUE(BodyLooksLikePlaylist("  #EXTM3U\n"));
+  EXPECT_TRUE(BodyLooksLikePlaylist("http://station/\n"));
+  EXPECT_FALSE(BodyLooksLikePlaylist("<!DOCTYPE html><html>"));
+  EXPECT_FALSE(BodyLooksLikePlaylist("ID3\x04"));
+}
+
+TEST(ErrorCodes, TransferFailuresMapToEngineCodes) {
+  struct Case {
+    CURLcode result;
+    long status;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {CURLE_OK, 200, BASS_OK},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, BASS_ERROR_FILEOPEN},
+      {CURLE_COULDNT_CONNECT, 0, BASS_ERROR_FILEOPEN},
+      {CURLE_HTTP_RETURNED_ERROR, 404, BASS_ERROR_FILEOPEN},
+      {CURLE_HTTP_RETURNED_ERROR, 500, BASS_ERROR_FILEOPEN},
+      {CURLE_HTTP_RETURNED_ERROR, 401, BASS_ERROR_NOTAVAIL},
+      {CURLE_HTTP_RETURNED_ERROR, 403, BASS_ERROR_NOTAVAIL},
+      {CURLE_OPERATION_TIMEDOUT, 0, BASS_ERROR_TIMEOUT},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, BASS_ERROR_SSL},
+      {CURLE_SSL_CONNECT_ERROR, 0, BASS_ERROR_SSL},
+      {CURLE_UNSUPPORTED_PROTOCOL, 0, BASS_ERROR_FILEOPEN},
+      {CURLE_TOO_MANY_REDIRECTS, 302, BASS_ERROR_FILEOPEN},
+      {CURLE_OUT_OF_MEMORY, 0, BASS_ERROR_MEM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(curl_easy_strerror(c.result));
+    EXPECT_EQ(ErrorCodeForTransfer(c.result, c.status), c.code);
+  }
+}
+
+TEST(FormatHint, ContentTypesNameDemuxers) {
+  EXPECT_EQ(DemuxerForContentType("audio/mpeg"), "mp3");
+  EXPECT_EQ(DemuxerForContentType(" Audio/AACP ; charset=x"), "aac");
+  EXPECT_EQ(DemuxerForContentType("application/ogg"), "ogg");
+  EXPECT_EQ(DemuxerForContentType("audio/flac"), "flac");
+  EXPECT_EQ(DemuxerForContentType("text/html"), "");
+  EXPECT_EQ(DemuxerForContentType(""), "");
+}
+
+TEST(ByteRing, WrapsAndReportsLevels) {
+  ByteRing ring(8);
+  const std::uint8_t in[] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(ring.write(in), 6u);
+  std::uint8_t out[4]{};
+  EXPECT_EQ(ring.read(out), 4u);
+  EXPECT_EQ(ring.write(in), 6u);  // wraps round the end
+  EXPECT_EQ(ring.write(in), 0u);  // full
+  EXPECT_EQ(ring.level(), 8u);
+  std::uint8_t all[8]{};
+  EXPECT_EQ(ring.read(all), 8u);
+  const std::uint8_t expected[] = {5, 6, 1, 2, 3, 4, 5, 6};
+  EXPECT_TRUE(std::equal(std::begin(all), std::end(all), std::begin(expected)));
+  EXPECT_EQ(ring.totalWritten(), 12u);
+  EXPECT_EQ(ring.totalRead(), 12u);
+}
+
+TEST(ByteRing, AbortWakesBlockedReaderAndWriter) {
+  ByteRing ring(4);
+  const std::uint8_t full[] = {1, 2, 3, 4};
+  ring.write(full);
+  bool writerResult = true;
+  std::thread writer([&] { writerResult = ring.waitForLevelAtMost(0); });
+  ByteRing empty(4);
+  std::size_t readResult = 1;
+  std::thread reader([&] {
+    std::uint8_t b[1];
+    readResult = empty.read(b);
+  });
+  ring.abort();
+  empty.abort();
+  writer.join();
+  reader.join();
+  EXPECT_FALSE(writerResult);
+  EXPECT_EQ(readResult, 0u);
+}
+
+TEST(ByteRing, ReaderSeesTheEndAfterDraining) {
+  ByteRing ring(4);
+  const std::uint8_t in[] = {7, 8};
+  ring.write(in);
+  ring.finish();
+  std::uint8_t out[4]{};
+  EXPECT_EQ(ring.read(out), 2u);
+  EXPECT_EQ(ring.read(out), 0u);
+}
+
+TEST(SpectrumAnalyser, SineOnABinReadsHalfAndDcLandsInBinZero) {
+  SpectrumAnalyser analyser;
+  struct Case {
+    std::size_t bin;
+    float amplitude;
+    float dc;
+  };
+  for (const Case c : {Case{64, 1.0f, 0.0f}, Case{100, 0.5f, 0.0f}, Case{10, 0.0f, 0.25f}}) {
+    std::array<float, SpectrumAnalyser::kSize> samples{};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = c.dc + c.amplitude * std::sin(2.0f * std::numbers::pi_v<float> *
+                                                 static_cast<float>(c.bin * i) / SpectrumAnalyser::kSize);
+    }
+    std::array<float, SpectrumAnalyser::kBins> out{};
+    analyser.magnitudes(samples, out);
+    if (c.amplitude > 0) {
+      const auto peak = std::max_element(out.begin(), out.end()) - out.begin();
+      EXPECT_EQ(static_cast<std::size_t>(peak), c.bin);
+      EXPECT_NEAR(out[c.bin], c.amplitude / 2, 0.01);
+    } else {
+      // Hann's coherent gain is 1/2; the ×2 scale applies to every bin alike.
+      EXPECT_NEAR(out[0], c.dc, 0.01);
+      EXPECT_LT(out[5], 1e-4);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::engine
