@@ -18,9 +18,9 @@
 #include "platform/instance_guard.h"
 #include "platform/utf_text.h"
 #include "settings/settings_file.h"
-#include "ui/UnitFrmWidget.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
+#include "ui/shell.h"
 #include "ui/style.h"
 
 namespace orvanta {
@@ -110,7 +110,7 @@ int Run(int argc, char** argv) {
     // Stores what the close request stores, then ends the main loop.
     frmMain->EndSessionRequested();
     frmMain->quitRequested = true;
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
   });
   // The session manager asks before logging out: store and hide; it ends the process after.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
@@ -133,15 +133,7 @@ int Run(int argc, char** argv) {
     mainWindow->quitRequested = true;
   }
   if (!mainWindow->quitRequested) {
-    // The first window to finish its creation is the one the loop shows: the widget when
-    // the start-up brought it up, else the main window.
-    if (mainWindow->showMainFormOnStart) {
-      if (mainWindow->frmWidget != nullptr) {
-        mainWindow->frmWidget->show();
-      } else {
-        mainWindow->show();
-      }
-    }
+    ShowStartWindows(*mainWindow);
     QApplication::exec();
   }
 

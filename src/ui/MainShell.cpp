@@ -20,6 +20,7 @@
 #include "ui/UnitFrmWidget.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
+#include "ui/shell.h"
 #include "ui/toggle_switch.h"
 
 namespace orvanta {
@@ -108,6 +109,15 @@ void TfrmMain::FormCreate() {
   ProbeAutoRun();
 }
 
+void ShowStartWindows(TfrmMain& main) {
+  if (!main.showMainFormOnStart) return;
+  if (main.frmWidget != nullptr) {
+    main.frmWidget->show();
+  } else {
+    main.show();
+  }
+}
+
 // The window system gives the program no hidden application window with a
 // taskbar button of its own, so there is nothing to hide when the main window
 // is shown.
@@ -150,10 +160,11 @@ bool TfrmMain::FormCloseQuery() {
 
 void TfrmMain::popExitClick() {
   StoreWindowSettings();
-  // The main loop ends when it gets here; before it runs (Exit during the
-  // start-up's buffering wait) the entry sees the flag and does not start it.
+  // The main loop ends when it gets back to it; before it runs (Exit during the start-up's
+  // buffering wait) the entry sees the flag and does not start it. exit() rather than quit():
+  // quit() would first ask every window to close, and ours only hide.
   quitRequested = true;
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 
 void TfrmMain::EndSessionRequested() {
