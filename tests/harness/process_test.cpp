@@ -61,10 +61,7 @@ TEST(ChildProcessTest, RunsAsTheTestUserInAFolderItOwns) {
   const TestUser& user = TestUser::get();
   user.giveOwnership(dir.path());
   SpawnOptions options{.argv = {"sh", "-c", "id -u; id -g; touch written"}, .workingDirectory = dir.path()};
-  if (!user.isSelf()) {
-    options.uid = user.uid();
-    options.gid = user.gid();
-  }
+  user.applyTo(options);
   const RunResult result = runProcess(options, 10s);
   ASSERT_TRUE(result.ok()) << result.err;
   EXPECT_EQ(result.out, std::to_string(user.uid()) + "\n" + std::to_string(user.gid()) + "\n");

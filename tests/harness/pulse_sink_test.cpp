@@ -31,10 +31,7 @@ TEST(PulseSinkTest, RecordsWhatAnotherUserPlays) {
   const double before = pulse.recordedSeconds();
 
   SpawnOptions player{.argv = {"paplay", tone.string()}, .env = pulse.serverEnv()};
-  if (!user.isSelf()) {
-    player.uid = user.uid();
-    player.gid = user.gid();
-  }
+  user.applyTo(player);
   const RunResult played = runProcess(player, 20s);
   ASSERT_TRUE(played.ok()) << played.err << pulse.diagnostics();
   ASSERT_TRUE(pulse.waitUntilRecorded(before + 1.5, 10s)) << pulse.diagnostics();

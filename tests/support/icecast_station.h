@@ -75,7 +75,8 @@ class IcecastStation {
   bool waitUntilLive(std::chrono::milliseconds timeout = kStartTimeout);
 
   // Changes the mount's StreamTitle through the admin interface (throws on refusal).
-  // Icecast refuses this for Ogg mounts (their titles live in the stream's comments).
+  // Ogg mounts carry no ICY metadata (no icy-metaint): icecast accepts the call, but
+  // listeners see nothing; their titles live in the stream's own comments.
   void setTitle(const std::string& title);
 
   // Server and source output so far, for failure messages.

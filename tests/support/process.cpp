@@ -161,6 +161,7 @@ ChildProcess::ChildProcess(SpawnOptions options) : options_(std::move(options)) 
   pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (got > 0) {
     reap();
+    if (pidFd_ >= 0) ::close(pidFd_);
     throw std::system_error(childErrno, std::generic_category(), "cannot start " + program);
   }
 }
@@ -175,9 +176,13 @@ bool ChildProcess::waitExited(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid_)
+    const int result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (result == 0 && info.si_pid == pid_) return true;
+    if (result < 0 && errno == ECHILD) {
+      // Reaped elsewhere (SIGCHLD ignored): gone, exit code unknown.
+      exitCode_ = -1;
       return true;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;

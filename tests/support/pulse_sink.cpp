@@ -64,10 +64,7 @@ PulseSink::PulseSink(Options options) : options_(std::move(options)) {
       .stderrPath = dir / "pulseaudio.stderr",
       .workingDirectory = dir,
   };
-  if (!user.isSelf()) {
-    spawn.uid = user.uid();
-    spawn.gid = user.gid();
-  }
+  user.applyTo(spawn);
   daemon_ = std::make_unique<ChildProcess>(std::move(spawn));
 
   // Start-up readiness: the socket exists and pactl gets an answer.

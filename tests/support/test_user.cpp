@@ -53,6 +53,12 @@ const TestUser& TestUser::get() {
   return user;
 }
 
+void TestUser::applyTo(SpawnOptions& options) const {
+  if (isSelf_) return;
+  options.uid = uid_;
+  options.gid = gid_;
+}
+
 void TestUser::giveOwnership(const std::filesystem::path& path) const {
   if (isSelf_) return;
   auto own = [this](const std::filesystem::path& p) {

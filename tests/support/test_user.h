@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "process.h"
+
 namespace orvanta::test {
 
 // The unprivileged account that daemons refusing root (PulseAudio) and the program
@@ -22,6 +24,8 @@ class TestUser {
   // True when the tests already run as this user: spawn without uid/gid then.
   bool isSelf() const noexcept { return isSelf_; }
 
+  // Makes a child run as this user (sets uid/gid unless the tests already are it).
+  void applyTo(SpawnOptions& options) const;
   // Makes the user own `path` (recursively) so that it can write there; no-op when self.
   void giveOwnership(const std::filesystem::path& path) const;
 
