@@ -40,7 +40,11 @@ PulseSink::PulseSink(Options options) : options_(std::move(options)) {
   std::ofstream client(dir / "client.conf");
   client << "autospawn = no\n";
   client.close();
-  if (!script || !client) throw std::runtime_error("cannot write the PulseAudio configuration");
+  // Anonymous access needs no cookie, but clients complain when they cannot read one.
+  std::ofstream cookie(dir / "cookie", std::ios::binary);
+  cookie << std::string(256, '\0');
+  cookie.close();
+  if (!script || !client || !cookie) throw std::runtime_error("cannot write the PulseAudio configuration");
 
   // Others must reach the socket inside; the folder belongs to the daemon's user.
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -84,7 +88,9 @@ PulseSink::~PulseSink() {
 }
 
 std::vector<std::pair<std::string, std::string>> PulseSink::serverEnv() const {
-  return {{"PULSE_SERVER", serverAddress()}, {"PULSE_CLIENTCONFIG", (dir_->path() / "client.conf").string()}};
+  return {{"PULSE_SERVER", serverAddress()},
+          {"PULSE_CLIENTCONFIG", (dir_->path() / "client.conf").string()},
+          {"PULSE_COOKIE", (dir_->path() / "cookie").string()}};
 }
 
 void PulseSink::startRecording(const std::filesystem::path& wavPath) {

@@ -43,8 +43,8 @@ class PulseSink {
   const std::filesystem::path& socketPath() const noexcept { return socket_; }
   // "unix:/tmp/.../native", the value of PULSE_SERVER.
   std::string serverAddress() const { return "unix:" + socket_.string(); }
-  // For clients of this daemon: PULSE_SERVER, and a client configuration that never
-  // spawns a daemon of its own.
+  // For clients of this daemon: PULSE_SERVER, a client configuration that never spawns
+  // a daemon of its own, and a readable cookie (silences a warning).
   std::vector<std::pair<std::string, std::string>> serverEnv() const;
 
   // Records the sink's monitor into a WAV file (s16le, the sink's rate and channels).
