@@ -33,12 +33,14 @@ class SettingsFile {
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
-  // Clears `keys`, then appends every key name of the section in file order.
+  // Clears `keys`, then appends every key name of the section in file order (each once).
   void ReadSection(std::string_view section, std::vector<std::string>& keys) const;
   // True when the section holds at least one entry.
   bool SectionExists(std::string_view section) const;
 
-  // Writes throw SettingsWriteError when the file cannot be written.
+  // Writes throw SettingsWriteError when the file cannot be written, and std::invalid_argument
+  // for a text the file cannot hold and give back: a line break or NUL anywhere, "]" in the
+  // section, "=" in the key or a key starting with "[" or ";", an empty section or key.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
