@@ -28,6 +28,7 @@ std::size_t ByteRing::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     if (aborted_ || finished_) return 0;
     n = std::min(bytes.size(), data_.size() - size_);
+    if (n == 0) return 0;
     const std::size_t tail = (head_ + size_) % data_.size();
     const std::size_t first = std::min(n, data_.size() - tail);
     std::memcpy(data_.data() + tail, bytes.data(), first);
@@ -55,6 +56,7 @@ void ByteRing::finish() {
 
 std::size_t ByteRing::copyOut(std::span<std::uint8_t> out) const {
   const std::size_t n = std::min(out.size(), size_);
+  if (n == 0) return 0;  // memcpy must not see the null pointer of an empty span
   const std::size_t first = std::min(n, data_.size() - head_);
   std::memcpy(out.data(), data_.data() + head_, first);
   std::memcpy(out.data() + first, data_.data(), n - first);

@@ -28,6 +28,7 @@ std::size_t PcmFifo::read(std::span<float> out) {
   {
     std::lock_guard lock(mutex_);
     n = std::min(out.size(), size_);
+    if (n == 0) return 0;
     const std::size_t first = std::min(n, data_.size() - head_);
     std::memcpy(out.data(), data_.data() + head_, first * sizeof(float));
     std::memcpy(out.data() + first, data_.data(), (n - first) * sizeof(float));

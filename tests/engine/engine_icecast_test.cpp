@@ -1,0 +1,129 @@
+// End to end against a real Icecast server fed by ffmpeg with a sine tone: download,
+// ICY tags, title changes, decode, output on SDL's dummy driver, and the FFT of what
+// was played.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "engine/stream_engine.h"
+#include "icecast_station.h"
+
+namespace orvanta::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::IcecastStation;
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Reads the header list the way the metadata poller does: "key:" prefix, value trimmed.
+std::string HeaderValue(const char* tags, const std::string& key) {
+  for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) {
+    const std::string line = p;
+    if (line.rfind(key, 0) == 0) {
+      std::string value = line.substr(key.size());
+      value.erase(0, value.find_first_not_of(' '));
+      value.erase(value.find_last_not_of(' ') + 1);
+      return value;
+    }
+  }
+  return {};
+}
+
+class EngineIcecast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_.BASS_ErrorGetCode();
+    engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
+    engine_.BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+  }
+
+  HSTREAM Create(const std::string& url) {
+    const std::u16string wide(url.begin(), url.end());
+    return engine_.BASS_StreamCreateURL(wide.c_str(), 0, kPlayStreamFlags, nullptr, nullptr);
+  }
+
+  double PeakHz(HSTREAM h) {
+    std::array<float, 513> fft{};
+    if (engine_.BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return -1;
+    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
+    if (*it < 0.01f) return -1;  // silence (the station's tone is at 1/8 of full scale)
+    return static_cast<double>(it - fft.begin()) * engine_.outputRate() / 1024.0;
+  }
+
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
+};
+
+TEST_F(EngineIcecast, TagsTitlesAndTheToneArriveEndToEnd) {
+  IcecastStation station({.toneHz = 1000,
+                          .name = "Orvanta Engine FM",
+                          .genre = "Sine Tones",
+                          .url = "http://127.0.0.1/engine-fm",
+                          .initialTitle = "First Title"});
+  const HSTREAM h = Create(station.url());
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << station.diagnostics();
+
+  // Icecast answers HTTP/1.0 with icy-* lines: the poller falls back from ICY to HTTP.
+  EXPECT_EQ(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY), nullptr);
+  const char* headers = engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP);
+  ASSERT_NE(headers, nullptr);
+  EXPECT_EQ(HeaderValue(headers, "icy-name:"), "Orvanta Engine FM");
+  EXPECT_EQ(HeaderValue(headers, "icy-genre:"), "Sine Tones");
+  EXPECT_EQ(HeaderValue(headers, "icy-url:"), "http://127.0.0.1/engine-fm");
+
+  // The controller's buffering wait.
+  const QWORD end = engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
+  ASSERT_GT(end, 0u);
+  ASSERT_TRUE(
+      WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) * 100 / end > 99; }));
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+
+  const auto metaIs = [&](const std::string& expected) {
+    return WaitUntil([&] {
+      const char* m = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);
+      return m != nullptr && std::string(m).rfind(expected, 0) == 0;
+    });
+  };
+  EXPECT_TRUE(metaIs("StreamTitle='First Title';"));
+  station.setTitle("Second Title");
+  EXPECT_TRUE(metaIs("StreamTitle='Second Title';"));
+
+  const double binHz = engine_.outputRate() / 1024.0;
+  EXPECT_TRUE(WaitUntil([&] { return std::abs(PeakHz(h) - 1000) <= 1.5 * binHz; })) << PeakHz(h);
+  EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
+  EXPECT_TRUE(engine_.BASS_ChannelStop(h));
+}
+
+TEST_F(EngineIcecast, EveryCodecAStationSendsPlaysItsTone) {
+  struct Case {
+    const char* name;
+    IcecastStation::Codec codec;
+    double hz;
+  };
+  for (const Case& c :
+       {Case{"Vorbis", IcecastStation::Codec::Vorbis, 1500}, Case{"Opus", IcecastStation::Codec::Opus, 750},
+        Case{"Aac", IcecastStation::Codec::Aac, 2000}}) {
+    SCOPED_TRACE(c.name);
+    IcecastStation station({.toneHz = c.hz, .codec = c.codec});
+    const HSTREAM h = Create(station.url());
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << station.diagnostics();
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    const double binHz = engine_.outputRate() / 1024.0;
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(PeakHz(h) - c.hz) <= 1.5 * binHz; })) << PeakHz(h);
+    EXPECT_TRUE(engine_.BASS_StreamFree(h));
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::engine
