@@ -53,6 +53,10 @@ TEST(ChildProcessTest, TerminateEndsTheWholeProcessGroup) {
     EXPECT_FALSE(processGone(grandchild));
     EXPECT_EQ(child.terminate(300ms), 128 + SIGKILL);
   }
+  // SIGKILL is delivered asynchronously: the grandchild goes a moment later.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!processGone(grandchild) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(processGone(grandchild));
 }
 

@@ -47,7 +47,8 @@ class ChildProcess {
   // Exit code (128 + signal number when killed by a signal), or nothing on timeout.
   std::optional<int> waitFor(std::chrono::milliseconds timeout);
   void signalGroup(int signal) noexcept;
-  // SIGTERM to the group, SIGKILL after `grace`; returns the exit code.
+  // SIGTERM to the group, SIGKILL after `grace`; returns the exit code once the child is
+  // reaped. Other members of the group get SIGKILL too and are gone a moment later.
   int terminate(std::chrono::milliseconds grace = kDefaultGrace);
   // SIGKILL to the group; returns the exit code.
   int kill();
