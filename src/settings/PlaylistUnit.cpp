@@ -20,17 +20,22 @@ namespace {
 constexpr int kClientWidth = 304;
 constexpr int kClientHeight = 117;
 
-void DialogNotice(const QString& text) { ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None}); }
+void DialogNotice(const QString& text) {
+  ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None});
+}
 
 bool HasLineBreakOrNul(const QString& text) {
   return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
-bool IsQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool IsQuote(QChar c) {
+  return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
 
 }  // namespace
 
-TfrmPlaylist::TfrmPlaylist(TfrmMain& main) : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), main_(main) {
+TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
+    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), main_(main) {
   setObjectName(QStringLiteral("frmPlaylist"));
   setWindowTitle(QStringLiteral("Add to playlist..."));
   setFont(WindowFont());
@@ -63,9 +68,10 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main) : QWidget(&main, Qt::Tool | Qt::Windo
   lblEditManually->setGeometry(221, 96, 75, 13);
   lblEditManually->setAlignment(Qt::AlignRight | Qt::AlignTop);
   lblEditManually->setCursor(Qt::PointingHandCursor);
-  lblEditManually->setToolTip(QStringLiteral("Open ini file in text editor to edit settings manually.\n"
-                                             "After editing the file you must restart application.\n"
-                                             "Be carefull!"));
+  lblEditManually->setToolTip(
+      QStringLiteral("Open ini file in text editor to edit settings manually.\n"
+                     "After editing the file you must restart application.\n"
+                     "Be carefull!"));
   lblEditManually->installEventFilter(this);
   connect(lblEditManually, &ClickLabel::clicked, this, [this] { lblEditManuallyClick(); });
 
@@ -73,8 +79,8 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main) : QWidget(&main, Qt::Tool | Qt::Windo
 }
 
 void TfrmPlaylist::FormCreate() {
-  const QRect owner = main_.frameGeometry();
-  move(owner.left() + owner.width() / 2 - width() / 2, owner.top() + height());
+  // Window positions (pos) are outer positions, frame included.
+  move(main_.x() + main_.frameGeometry().width() / 2 - width() / 2, main_.y() + height());
 }
 
 QString TfrmPlaylist::TrimControls(const QString& text) {
@@ -89,9 +95,11 @@ QString TfrmPlaylist::StationNameProblem(const QString& name) {
   // A key ends at its first "=", a line break ends the entry, "[" opens a section, ";" a
   // comment, and quotes around it are taken off when it is read back.
   if (name.contains(QLatin1Char('=')) || HasLineBreakOrNul(name) || name.startsWith(QLatin1Char('[')) ||
-      name.startsWith(QLatin1Char(';')) || (!name.isEmpty() && (IsQuote(name.front()) || IsQuote(name.back())))) {
+      name.startsWith(QLatin1Char(';')) ||
+      (!name.isEmpty() && (IsQuote(name.front()) || IsQuote(name.back())))) {
     return QStringLiteral(
-        "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or \";\", "
+        "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
+        "\";\", "
         "or begin or end with a quote.");
   }
   return {};
@@ -99,7 +107,8 @@ QString TfrmPlaylist::StationNameProblem(const QString& name) {
 
 QString TfrmPlaylist::StationUrlProblem(const QString& url) {
   if (HasLineBreakOrNul(url) || (url.size() >= 2 && IsQuote(url.front()) && url.back() == url.front())) {
-    return QStringLiteral("This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+    return QStringLiteral(
+        "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
   }
   return {};
 }
@@ -147,7 +156,8 @@ void TfrmPlaylist::cmdAddStationClick() {
   if (list->isVisible() && list->isEnabled()) list->setFocus(Qt::OtherFocusReason);
   try {
     const int selected = main_.ItemIndex();
-    if (main_.frmWidget != nullptr && selected >= 0) SetWidgetInfo(main_.frmWidget, list->item(selected)->text());
+    if (main_.frmWidget != nullptr && selected >= 0)
+      SetWidgetInfo(main_.frmWidget, list->item(selected)->text());
   } catch (...) {
   }
 }

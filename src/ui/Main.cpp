@@ -176,7 +176,8 @@ void TfrmMain::BuildLayout() {
   lblInfo->setFont(WindowFont(true));
   lblInfo->setCursor(Qt::PointingHandCursor);
   lblGenre = makeInfoLabel("lblGenre", QStringLiteral("Genre:"), copyHint, 28);
-  lblStreamUrl = makeInfoLabel("lblStreamUrl", QStringLiteral("Stream url:"), QStringLiteral("Click to visit"), 41);
+  lblStreamUrl =
+      makeInfoLabel("lblStreamUrl", QStringLiteral("Stream url:"), QStringLiteral("Click to visit"), 41);
   lblStreamUrl->setCursor(Qt::PointingHandCursor);
   connect(lblInfo, &ClickLabel::clicked, this, [this] { lblInfoClick(lblInfo); });
   connect(lblStreamUrl, &ClickLabel::clicked, this, [this] { lblStreamUrlClick(); });
@@ -198,10 +199,11 @@ void TfrmMain::BuildLayout() {
   cmdStop = makeButton("cmdStop", QStringLiteral("Stop"), {}, {116, 68, 42, 25});
   cmdAddToPlalist = makeButton("cmdAddToPlalist", QStringLiteral("Add station"),
                                QStringLiteral("Add online radio station to playlist..."), {164, 68, 75, 25});
-  cmdWidget =
-      makeButton("cmdWidget", QStringLiteral("Widget"), QStringLiteral("Hide to tray and show widget"), {244, 68, 61, 25});
+  cmdWidget = makeButton("cmdWidget", QStringLiteral("Widget"),
+                         QStringLiteral("Hide to tray and show widget"), {244, 68, 61, 25});
   cmdHideToSysTray = makeButton("cmdHideToSysTray", QStringLiteral("Hide"), {}, {309, 68, 36, 25});
-  cmdAbout = makeButton("cmdAbout", QStringLiteral("?"), QStringLiteral("About this software..."), {349, 68, 31, 25});
+  cmdAbout = makeButton("cmdAbout", QStringLiteral("?"), QStringLiteral("About this software..."),
+                        {349, 68, 31, 25});
   ProgressBar1->raise();  // lies over the Play button's right edge
   connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlayClick(); });
   connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPauseClick(); });
@@ -235,12 +237,15 @@ void TfrmMain::BuildLayout() {
     rightAnchors->Place(sw, {3, top, 193, 20}, kTopAligned);
     return sw;
   };
-  swHideOnStart = makeSwitch("swHideOnStart", QStringLiteral("Hide on start"), QStringLiteral("Don't hide on start"), 11);
-  swShowWidget = makeSwitch("swShowWidget", QStringLiteral("Desktop widget"), QStringLiteral("No desktop widget"), 36);
+  swHideOnStart =
+      makeSwitch("swHideOnStart", QStringLiteral("Hide on start"), QStringLiteral("Don't hide on start"), 11);
+  swShowWidget =
+      makeSwitch("swShowWidget", QStringLiteral("Desktop widget"), QStringLiteral("No desktop widget"), 36);
   swAutoPlay = makeSwitch("swAutoPlay", QStringLiteral("AutoPlay"), QStringLiteral("No AutoPlay"), 59);
-  swAutoRunWindows =
-      makeSwitch("swAutoRunWindows", QStringLiteral("Run with Windows"), QStringLiteral("Don't run with Windows"), 82);
-  swShowTrayIcon = makeSwitch("swShowTrayIcon", QStringLiteral("Show tray icon"), QStringLiteral("Hide tray icon"), 105);
+  swAutoRunWindows = makeSwitch("swAutoRunWindows", QStringLiteral("Run with Windows"),
+                                QStringLiteral("Don't run with Windows"), 82);
+  swShowTrayIcon =
+      makeSwitch("swShowTrayIcon", QStringLiteral("Show tray icon"), QStringLiteral("Hide tray icon"), 105);
   swShowTrayIcon->setChecked(true);  // designed state, set before the handlers are attached
   connect(swHideOnStart, &QAbstractButton::toggled, this, [this] { swHideOnStartClick(); });
   connect(swShowWidget, &QAbstractButton::toggled, this, [this] { swShowWidgetClick(); });
@@ -248,8 +253,9 @@ void TfrmMain::BuildLayout() {
   connect(swAutoRunWindows, &QAbstractButton::toggled, this, [this] { swAutoRunWindowsClick(); });
   connect(swShowTrayIcon, &QAbstractButton::toggled, this, [this] { swShowTrayIconClick(); });
 
-  EsVersionLabel1 = Named(new VersionLabel(QStringLiteral("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
-                          "EsVersionLabel1");
+  EsVersionLabel1 =
+      Named(new VersionLabel(QStringLiteral("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
+            "EsVersionLabel1");
   EsVersionLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   rightAnchors->Place(EsVersionLabel1, {3, 128, 192, 13}, kBottomAligned);
 
@@ -277,8 +283,8 @@ void TfrmMain::BuildLayout() {
   connect(scrlVol, &QSlider::valueChanged, this, [this] { scrlVolChange(); });
   connect(scrlVol, &QSlider::sliderMoved, this, [this] { ShowVolumeToolTip(); });
 
-  EsLinkLabel1 = Named(new LinkLabel(QStringLiteral("Visit our homepage!"), QUrl(QString::fromLatin1(build::kHomepage)),
-                                     kLinkColour, pnlBRight),
+  EsLinkLabel1 = Named(new LinkLabel(QStringLiteral("Visit our homepage!"),
+                                     QUrl(QString::fromLatin1(build::kHomepage)), kLinkColour, pnlBRight),
                        "EsLinkLabel1");
   EsLinkLabel1->setFont(WindowFont(true));
   EsLinkLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -317,7 +323,8 @@ void TfrmMain::lblInfoClick(QObject* Sender) {
   const auto* label = qobject_cast<const QLabel*>(Sender);
   if (label == nullptr) return;
   // Our own label carries the 13 characters "Now playing: " in front; the widget's does not.
-  const QString text = label->objectName() == QLatin1String("lblInfoW") ? label->text() : label->text().mid(13);
+  const QString text =
+      label->objectName() == QLatin1String("lblInfoW") ? label->text() : label->text().mid(13);
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
@@ -331,13 +338,16 @@ void TfrmMain::lblStreamUrlClick() {
   // The address comes from the station's headers: only web pages are opened.
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     return;
   }
   ShellOpen(url);
 }
 
-void TfrmMain::cmdHideToSysTrayClick() { hide(); }
+void TfrmMain::cmdHideToSysTrayClick() {
+  hide();
+}
 
 void TfrmMain::cmdWidgetClick() {
   if (popWidget != nullptr) {
@@ -420,9 +430,11 @@ void TfrmMain::PaintVolumeFrame() {
     QPainter painter(scrlVol);
     if (!painter.isActive()) throw std::runtime_error("cannot paint the volume slider");
     const int border = 1;  // one system border wide
-    painter.setPen(QPen(scrlVol->palette().color(QPalette::Button), border, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setPen(QPen(scrlVol->palette().color(QPalette::Button), border, Qt::SolidLine, Qt::SquareCap,
+                        Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(scrlVol->rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0));
+    painter.drawRect(
+        QRectF(scrlVol->rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0));
   } catch (...) {
     ReportAudioError(QStringLiteral("Trying to hack windows paint fader control!"));
   }
@@ -430,12 +442,11 @@ void TfrmMain::PaintVolumeFrame() {
 
 void TfrmMain::ShowVolumeToolTip() {
   // The position, next to the thumb on its right, while it is dragged.
-  const int thumbRight =
-      QStyle::sliderPositionFromValue(scrlVol->minimum(), scrlVol->maximum(), scrlVol->sliderPosition(),
-                                      scrlVol->width() - 10) +
-      10;
-  QToolTip::showText(scrlVol->mapToGlobal(QPoint(thumbRight + 4, 0)), QString::number(scrlVol->sliderPosition()),
-                     scrlVol);
+  const int thumbRight = QStyle::sliderPositionFromValue(scrlVol->minimum(), scrlVol->maximum(),
+                                                         scrlVol->sliderPosition(), scrlVol->width() - 10) +
+                         10;
+  QToolTip::showText(scrlVol->mapToGlobal(QPoint(thumbRight + 4, 0)),
+                     QString::number(scrlVol->sliderPosition()), scrlVol);
 }
 
 // ---- error reporting ----

@@ -15,8 +15,8 @@
 //                       About, start-with-login switch
 #include <QIcon>
 #include <QList>
-#include <QPoint>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <exception>
 #include <memory>

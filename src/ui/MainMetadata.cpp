@@ -29,7 +29,8 @@ void TfrmMain::tmrMetaTimer() {
       SetWidgetInfo(frmWidget, title);
       RefitWidget(frmWidget);
     }
-    SetApplicationTitle(QString::fromStdU16String(ApplicationTitleText(*found.title, caption.toStdU16String())));
+    SetApplicationTitle(
+        QString::fromStdU16String(ApplicationTitleText(*found.title, caption.toStdU16String())));
     SetApplicationHint(ApplicationTitle());
   }
   if (found.groupCaption) grpAbout->setTitle(QString::fromStdU16String(*found.groupCaption));

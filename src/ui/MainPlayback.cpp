@@ -40,7 +40,11 @@ void WaitForNextEventOrTick() {
 
 bool TfrmMain::CheckEngineVersion() {
   if ((engine_.BASS_GetVersion() >> 16) != BASS_VERSION_WORD) {
-    ShowNotice({nullptr, {}, true, QStringLiteral("An incorrect version of BASS.DLL was loaded"), NoticeIcon::Error});
+    ShowNotice({nullptr,
+                {},
+                true,
+                QStringLiteral("An incorrect version of BASS.DLL was loaded"),
+                NoticeIcon::Error});
     return false;
   }
   return true;

@@ -7,10 +7,10 @@
 
 namespace orvanta {
 namespace {
-constexpr TColor kMainPen = 3308846;       // dark green
-constexpr TColor kMainBack = 5287756;      // green
-constexpr TColor kWidgetPen = 20401;       // dark orange
-constexpr TColor kWidgetBack = 3484449;    // dark slate
+constexpr TColor kMainPen = 3308846;     // dark green
+constexpr TColor kMainBack = 5287756;    // green
+constexpr TColor kWidgetPen = 20401;     // dark orange
+constexpr TColor kWidgetBack = 3484449;  // dark slate
 }  // namespace
 
 void TfrmMain::CreateSpectrumRenderers() {
@@ -37,7 +37,8 @@ void TfrmMain::tmrSpectumTimer() {
     engine_.BASS_ChannelGetData(Channel, FFTBuffer.data(), BASS_DATA_FFT1024);
     if (!MainSpectrum) return;  // a tick during start-up, before the renderers exist
     MainSpectrum->Draw(PaintBox1, FFTBuffer, 1, 1);
-    if (frmWidget != nullptr && WidgetSpectrum) WidgetSpectrum->Draw(WidgetSpectre(frmWidget), FFTBuffer, 1, 1);
+    if (frmWidget != nullptr && WidgetSpectrum)
+      WidgetSpectrum->Draw(WidgetSpectre(frmWidget), FFTBuffer, 1, 1);
   } catch (...) {
   }
 }

@@ -19,7 +19,9 @@ namespace {
 
 const QString kDefaultStationName = QStringLiteral("Радиостанция1");
 
-void StationNotice(const QString& text) { ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None}); }
+void StationNotice(const QString& text) {
+  ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None});
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
     if (ItemIndex() < 0) return;
     PlaySelectedStation();
     const int selected = ItemIndex();
-    if (frmWidget != nullptr && selected >= 0) SetWidgetStation(frmWidget, lstPlaylist->item(selected)->text());
+    if (frmWidget != nullptr && selected >= 0)
+      SetWidgetStation(frmWidget, lstPlaylist->item(selected)->text());
     return;
   }
   // Right or middle: select what is under the pointer, so the list's menu acts on it. Below

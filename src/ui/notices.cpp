@@ -42,15 +42,21 @@ QMessageBox::Icon ToBoxIcon(NoticeIcon icon) {
 
 }  // namespace
 
-QString ApplicationTitle() { return services().titleSet ? services().title : DefaultTitle(); }
+QString ApplicationTitle() {
+  return services().titleSet ? services().title : DefaultTitle();
+}
 
 void SetApplicationTitle(const QString& title) {
   services().title = title;
   services().titleSet = true;
 }
 
-QString ApplicationHint() { return services().hint; }
-void SetApplicationHint(const QString& hint) { services().hint = hint; }
+QString ApplicationHint() {
+  return services().hint;
+}
+void SetApplicationHint(const QString& hint) {
+  services().hint = hint;
+}
 
 void ShowNotice(const Notice& notice) {
   if (services().noticeHandler) {
@@ -64,13 +70,17 @@ void ShowNotice(const Notice& notice) {
   box.exec();
 }
 
-void SetNoticeHandler(NoticeHandler handler) { services().noticeHandler = std::move(handler); }
+void SetNoticeHandler(NoticeHandler handler) {
+  services().noticeHandler = std::move(handler);
+}
 
 bool ShellOpen(const QUrl& url) {
   if (services().shellOpenHandler) return services().shellOpenHandler(url);
   return QDesktopServices::openUrl(url);
 }
 
-void SetShellOpenHandler(ShellOpenHandler handler) { services().shellOpenHandler = std::move(handler); }
+void SetShellOpenHandler(ShellOpenHandler handler) {
+  services().shellOpenHandler = std::move(handler);
+}
 
 }  // namespace orvanta

@@ -13,7 +13,8 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 void PaintBox::CopyFrame(const std::uint32_t* argb32, int width, int height) {
   if (argb32 == nullptr || width <= 0 || height <= 0) return;
   // Deep copy: the renderer reuses its buffer for the next frame.
-  frame_ = QImage(reinterpret_cast<const uchar*>(argb32), width, height, width * 4, QImage::Format_ARGB32).copy();
+  frame_ =
+      QImage(reinterpret_cast<const uchar*>(argb32), width, height, width * 4, QImage::Format_ARGB32).copy();
   update();
 }
 

@@ -26,7 +26,9 @@ QSize ToggleSwitch::sizeHint() const {
   return {kTrackWidth + kTextGap + textWidth + 2, std::max(kTrackHeight + 4, fm.height() + 4)};
 }
 
-bool ToggleSwitch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool ToggleSwitch::hitButton(const QPoint& pos) const {
+  return rect().contains(pos);
+}
 
 void ToggleSwitch::keyPressEvent(QKeyEvent* event) {
   // Enter toggles as Space does.

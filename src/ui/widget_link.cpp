@@ -22,13 +22,17 @@ void SetWidgetStation(TfrmWidget* widget, const QString& text) {
 void RefitWidget(TfrmWidget* widget) {
   if (widget != nullptr) widget->evFormResize();
 }
-PaintBox* WidgetSpectre(TfrmWidget* widget) { return widget != nullptr ? widget->SpectreW : nullptr; }
+PaintBox* WidgetSpectre(TfrmWidget* widget) {
+  return widget != nullptr ? widget->SpectreW : nullptr;
+}
 #else
 // The desktop widget is not part of this build yet.
 void SetWidgetInfo(TfrmWidget*, const QString&) {}
 void SetWidgetStation(TfrmWidget*, const QString&) {}
 void RefitWidget(TfrmWidget*) {}
-PaintBox* WidgetSpectre(TfrmWidget*) { return nullptr; }
+PaintBox* WidgetSpectre(TfrmWidget*) {
+  return nullptr;
+}
 #endif
 
 }  // namespace orvanta
