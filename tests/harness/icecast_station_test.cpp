@@ -55,11 +55,17 @@ TEST(IcecastStationTest, ServesIcyHeadersAndFollowsTitleChanges) {
   EXPECT_GE(second.audioBytes(), second.metaint());
 }
 
-TEST(IcecastStationTest, ComesBackOnTheSamePortAfterRestart) {
+TEST(IcecastStationTest, SourceAndServerComeBackOnTheSamePort) {
   TempDir dir("orvanta-harness");
   IcecastStation station({.toneHz = 660, .initialTitle = "Before"});
   const auto url = station.url();
   EXPECT_NEAR(listen(station, dir).dominantHz, 660, 5);
+
+  // Source gone: listeners of the mount are told it does not exist; back with the source.
+  station.stopSource();
+  EXPECT_EQ(httpGet(station.port(), station.mount()).status, 404);
+  station.startSource();
+  EXPECT_EQ(httpGet(station.port(), station.mount(), {}, 1).status, 200);
 
   station.stopServer();
   EXPECT_FALSE(station.serverRunning());
