@@ -20,7 +20,7 @@ namespace {
 // Small reads keep format detection to a few kilobytes of the stream.
 constexpr int kIoBufferBytes = 4096;
 constexpr unsigned kMaxProbeBytes = 32 * 1024;  // only when the content type names no demuxer
-constexpr std::int64_t kStreamInfoBytes = 16 * 1024;
+constexpr std::int64_t kStreamInfoBytes = 8 * 1024;
 
 struct PacketFree {
   void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
@@ -127,9 +127,20 @@ int Decoder::open() {
     return BASS_ERROR_FILEFORM;
   }
   if (d.format.open(d.io->get(), inputFormat, interrupt, nullptr) < 0) return BASS_ERROR_FILEFORM;
-  d.format->probesize = kStreamInfoBytes;
-  d.format->max_analyze_duration = AV_TIME_BASE / 2;
-  avformat_find_stream_info(d.format.get(), nullptr);  // best effort; checked below
+  const auto known = [&] {
+    for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+      const AVCodecParameters* p = d.format->streams[i]->codecpar;
+      if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 && p->ch_layout.nb_channels > 0)
+        return true;
+    }
+    return false;
+  };
+  if (!known()) {
+    // Only when the headers did not say: every byte read here delays the start.
+    d.format->probesize = kStreamInfoBytes;
+    d.format->max_analyze_duration = AV_TIME_BASE / 2;
+    avformat_find_stream_info(d.format.get(), nullptr);  // best effort; checked below
+  }
 
   const AVCodec* codec = nullptr;
   const int index = av_find_best_stream(d.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
