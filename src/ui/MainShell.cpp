@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <exception>
 
@@ -32,9 +34,24 @@ constexpr qsizetype kTrayHintMax = 127;  // what the notification area shows of 
 constexpr int kTrayMenuIconPx = kSmallPictureSize;
 constexpr int kPlaylistMenuIconPx = kLargePictureSize;
 
-// The menus show their pictures at the size the picture lists are drawn for.
+// Menus draw their pictures at the size the picture lists are drawn for, not the style's
+// 16 pixels. Based on Fusion, the base of our own look.
+class MenuPictureStyle : public QProxyStyle {
+ public:
+  explicit MenuPictureStyle(int px) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), px_(px) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize) return px_;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  int px_;
+};
+
 void SetMenuIconSize(QMenu* menu, int px) {
-  menu->setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; }").arg(px));
+  auto* style = new MenuPictureStyle(px);
+  style->setParent(menu);
+  menu->setStyle(style);
 }
 
 // The error box of an error nobody caught: its text, the application title, an

@@ -1,0 +1,243 @@
+// The built program as a process under Xvfb, with its own PulseAudio null sink as the
+// output device: one copy per folder, a copy in another folder, SIGTERM storing the
+// settings, and screenshots of the widget and the tray menu.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "orvanta/build_config.h"
+#include "process.h"
+#include "pulse_sink.h"
+#include "settings/settings_file.h"
+#include "temp_dir.h"
+#include "xvfb_display.h"
+
+namespace orvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kWindowTimeout = 30s;
+const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
+const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(dir.path() / sub);
+    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
+  }
+
+  // A copy of the built program in its own folder, as an installation would be.
+  fs::path Install(const std::string& folder) {
+    const fs::path target = dir.path() / folder / "Orvanta";
+    fs::create_directories(target.parent_path());
+    fs::copy_file(ORVANTA_PROGRAM, target, fs::copy_options::overwrite_existing);
+    return target;
+  }
+
+  std::unique_ptr<ChildProcess> Launch(const fs::path& program, const fs::path& workingDirectory = "/") {
+    SpawnOptions options{.argv = {program.string()}, .workingDirectory = workingDirectory};
+    options.env = x.env();
+    for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
+    options.env.push_back({"HOME", (dir.path() / "home").string()});
+    options.env.push_back({"XDG_CONFIG_HOME", (dir.path() / "config").string()});
+    options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
+    options.stderrPath = dir.path() / (program.parent_path().filename().string() + ".stderr");
+    return std::make_unique<ChildProcess>(std::move(options));
+  }
+
+  // Waits for a visible window of `pid` (whose name matches `name`, when given); its id.
+  std::string WaitForWindow(pid_t pid, const std::string& name = {}) {
+    std::vector<std::string> argv = {"xdotool",       "search", "--sync",
+                                     "--onlyvisible", "--pid",  std::to_string(pid)};
+    if (!name.empty()) argv.insert(argv.end(), {"--all", "--name", name});
+    const RunResult found = x.run(argv, kWindowTimeout);
+    const auto ids = Lines(found.out);
+    return found.ok() && !ids.empty() ? ids.front() : std::string();
+  }
+
+  std::vector<std::string> VisibleWindows(pid_t pid) {
+    return Lines(x.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+  }
+
+  Geometry WindowGeometry(const std::string& id) {
+    const RunResult result = x.run({"xdotool", "getwindowgeometry", "--shell", id});
+    Geometry g;
+    for (const std::string& line : Lines(result.out)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::stoi(line.substr(eq + 1));
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+
+  std::string WindowName(const std::string& id) {
+    const auto lines = Lines(x.run({"xdotool", "getwindowname", id}).out);
+    return lines.empty() ? std::string() : lines.front();
+  }
+
+  // The mean brightness (0..1) of a rectangle of a screenshot.
+  double MeanBrightness(const fs::path& shot, const Geometry& g) {
+    const RunResult result =
+        runProcess({.argv = {"convert", shot.string(), "-crop",
+                             std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                                 std::to_string(g.x) + "+" + std::to_string(g.y),
+                             "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
+    return result.ok() ? std::stod(result.out) : -1.0;
+  }
+
+  static fs::path ShotPath(const std::string& name) {
+    const fs::path folder = ORVANTA_SHOT_DIR;
+    fs::create_directories(folder);
+    return folder / name;
+  }
+
+  TempDir dir{"orvanta-program"};
+  XvfbDisplay x;
+  PulseSink pulse;
+};
+
+TEST_F(ProgramTest, SecondCopyFromTheSameFolderIsRefusedAndACopyElsewhereStarts) {
+  const fs::path first = Install("a");
+  auto running = Launch(first);
+  ASSERT_FALSE(WaitForWindow(running->pid(), kMainTitle).empty()) << running->readStderr();
+  const std::string settingsBefore = readFile(first.parent_path() / "Orvanta.ini");
+
+  // Started from elsewhere, the same executable still finds its folder's guard.
+  auto second = Launch(first, dir.path() / "home");
+  const std::string box = WaitForWindow(second->pid());
+  ASSERT_FALSE(box.empty()) << second->readStderr();
+  EXPECT_TRUE(second->running()) << "the refusal waits for the user";
+  EXPECT_EQ(VisibleWindows(second->pid()).size(), 1u);
+  x.screenshot(ShotPath("refusal.png"));
+  ASSERT_TRUE(x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok());
+  EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0));
+  EXPECT_TRUE(running->running());
+  EXPECT_EQ(readFile(first.parent_path() / "Orvanta.ini"), settingsBefore);
+
+  // A copy in another folder has a guard of its own.
+  auto other = Launch(Install("b"));
+  EXPECT_FALSE(WaitForWindow(other->pid(), kMainTitle).empty()) << other->readStderr();
+  EXPECT_TRUE(fs::exists(dir.path() / "b" / "Orvanta.ini")) << [&] {
+    std::string listing;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) listing += e.path().string() + "\n";
+    return listing + readFile(dir.path() / "b.stderr");
+  }();
+  EXPECT_TRUE(running->running());
+}
+
+TEST_F(ProgramTest, SigtermStoresTheSettingsAndEndsCleanly) {
+  const struct {
+    const char* name;
+    std::string ini;
+    std::vector<std::pair<std::string, std::string>> expected;  // empty value: any integer
+  } cases[] = {
+      {"first start", "", {{"vol", "10"}, {"url", build::kDefaultStationUrl}, {"Top", ""}, {"Left", ""}}},
+      {"stored",
+       "[Orvanta]\nvol=3\nurl=http://127.0.0.1:9/stored\nTop=100\nLeft=200\nDesktopWidget=1\nTopWidget=300\n"
+       "LeftWidget=400\n",
+       {{"vol", "3"},
+        {"url", "http://127.0.0.1:9/stored"},
+        {"Top", "100"},
+        {"Left", "200"},
+        {"TopWidget", "300"},
+        {"LeftWidget", "400"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = Install(std::string("term-") + (c.ini.empty() ? "fresh" : "stored"));
+    const fs::path ini = program.parent_path() / "Orvanta.ini";
+    if (!c.ini.empty()) std::ofstream(ini) << c.ini;
+    // Started from another working directory: the settings are still found beside it.
+    auto app = Launch(program, dir.path() / "home");
+    ASSERT_FALSE(WaitForWindow(app->pid(), c.ini.empty() ? kMainTitle : kWidgetTitle).empty())
+        << app->readStderr();
+    // Wait until the start-up has finished writing, so the file read below is the one
+    // written on the way out.
+    ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+    EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
+    SettingsFile settings(ini.string());
+    for (const auto& [key, value] : c.expected) {
+      const std::string stored = settings.ReadString("Orvanta", key, "<absent>");
+      if (value.empty()) {
+        EXPECT_NE(settings.ReadInteger("Orvanta", key, -99999), -99999) << key << " = " << stored;
+      } else {
+        EXPECT_EQ(stored, value) << key;
+      }
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "home" / "Orvanta.ini"));
+  }
+}
+
+TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
+  x.startTrayer();
+  const fs::path program = Install("shots");
+  std::ofstream(program.parent_path() / "Orvanta.ini")
+      << "[Orvanta]\nDesktopWidget=1\n[urls]\nGroove Salad=http://127.0.0.1:9/groove\nDrone "
+         "Zone=http://127.0.0.1:9/drone\n";
+  auto app = Launch(program);
+  const std::string widget = WaitForWindow(app->pid(), kWidgetTitle);
+  ASSERT_FALSE(widget.empty()) << app->readStderr();
+  const Geometry g = WindowGeometry(widget);
+  EXPECT_EQ(g.x + g.width + 5, 1280);
+  EXPECT_EQ(g.y + g.height + 5, 1024);
+  EXPECT_GE(g.height, 60);
+  EXPECT_LE(g.height, 77);
+  const fs::path widgetShot = ShotPath("widget.png");
+  x.screenshot(widgetShot);
+  // The widget is painted (the bare root window is black).
+  EXPECT_GT(MeanBrightness(widgetShot, g), 0.05);
+
+  // The tray icon: the program's small window inside the notification area.
+  std::string trayIcon;
+  for (const std::string& id : Lines(x.run({"xdotool", "search", "--pid", std::to_string(app->pid())}).out)) {
+    const Geometry icon = WindowGeometry(id);
+    if (icon.width > 0 && icon.width <= 32 && icon.height <= 32 && icon.y < 30) trayIcon = id;
+  }
+  ASSERT_FALSE(trayIcon.empty());
+  const auto before = VisibleWindows(app->pid());
+  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--window", trayIcon, "8", "8", "click", "3"}).ok());
+  std::string menu;
+  for (int attempt = 0; attempt < 100 && menu.empty(); ++attempt) {
+    for (const std::string& id : VisibleWindows(app->pid())) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
+    }
+    if (menu.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(menu.empty()) << "the tray menu did not open";
+  const Geometry m = WindowGeometry(menu);
+  // Ten rows: eight items with 24-pixel pictures and two separators.
+  EXPECT_GT(m.height, 8 * 24);
+  const fs::path menuShot = ShotPath("tray-menu.png");
+  x.screenshot(menuShot);
+  EXPECT_GT(MeanBrightness(menuShot, m), 0.05);
+  x.run({"xdotool", "key", "Escape"});
+}
+
+}  // namespace
+}  // namespace orvanta::test
