@@ -83,6 +83,8 @@ TEST(XvfbDisplayTest, TrayerProvidesTheNotificationArea) {
   EXPECT_TRUE(x.trayAvailable());
   x.stopTrayer();
   EXPECT_FALSE(x.trayAvailable());
+  x.stop();
+  EXPECT_FALSE(x.running());
 }
 
 }  // namespace

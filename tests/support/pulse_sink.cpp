@@ -83,7 +83,11 @@ PulseSink::PulseSink(Options options) : options_(std::move(options)) {
 }
 
 PulseSink::~PulseSink() {
-  recorder_.reset();
+  stop();
+}
+
+void PulseSink::stop() {
+  stopRecording();
   daemon_.reset();
 }
 

@@ -62,6 +62,8 @@ class PulseSink {
   // Runs pactl against this daemon.
   RunResult pactl(const std::vector<std::string>& arguments);
 
+  // Ends recording and daemon now (the destructor does it otherwise).
+  void stop();
   bool running();
   std::string diagnostics() const;
 

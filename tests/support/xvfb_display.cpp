@@ -71,8 +71,16 @@ XvfbDisplay::XvfbDisplay(Options options) : options_(options) {
 }
 
 XvfbDisplay::~XvfbDisplay() {
+  stop();
+}
+
+void XvfbDisplay::stop() {
   trayer_.reset();
   server_.reset();
+}
+
+bool XvfbDisplay::running() {
+  return server_ && server_->running();
 }
 
 std::vector<std::pair<std::string, std::string>> XvfbDisplay::env() const {

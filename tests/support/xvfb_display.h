@@ -54,6 +54,10 @@ class XvfbDisplay {
   // True while some client owns _NET_SYSTEM_TRAY_S0 (what Qt asks).
   bool trayAvailable() const;
 
+  // Ends trayer and the server now (the destructor does it otherwise).
+  void stop();
+  bool running();
+
   std::string diagnostics() const;
 
  private:
