@@ -70,10 +70,14 @@ QString AboutText(const QString& version) {
   return AboutPieces(version).join(QString());
 }
 
+QString AboutBoxText(const QString& version) {
+  return AboutText(version).replace(kAboutSeparator, QStringLiteral("\n"));
+}
+
 void ShowAboutBox() {
   Notice notice;
   notice.caption = ApplicationTitle();
-  notice.text = AboutText(FileVersionText());
+  notice.text = AboutBoxText(FileVersionText());
   notice.icon = NoticeIcon::None;
   ShowNotice(notice);
 }

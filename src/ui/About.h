@@ -24,6 +24,10 @@ QStringList AboutPieces(const QString& version);
 // The pieces joined into one text.
 QString AboutText(const QString& version);
 
+// The text as the box shows it: the system dialog breaks the line once at each separator,
+// where Qt's box would break at the line feed and again at the carriage return.
+QString AboutBoxText(const QString& version);
+
 // Shows the About text in a modal box titled with the application title of the moment.
 void ShowAboutBox();
 

@@ -120,7 +120,9 @@ TEST(AboutBox, ShowsTheTextUnderTheTitleOfTheMoment) {
     ShowAboutBox();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().caption, title);
-    EXPECT_EQ(shown.back().text, AboutText("1.0.7950.25842"));
+    EXPECT_EQ(shown.back().text, AboutText("1.0.7950.25842").replace(kSep, "\n"));
+    EXPECT_EQ(shown.back().text.count('\n'), 19);
+    EXPECT_FALSE(shown.back().text.contains('\r'));
     EXPECT_EQ(shown.back().icon, NoticeIcon::None);
     EXPECT_EQ(shown.back().owner, nullptr);
   }

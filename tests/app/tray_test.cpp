@@ -134,7 +134,8 @@ TEST_F(ShellTest, AboutFromTheMenuShowsTheText) {
   w.popAbout->trigger();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].caption, QStringLiteral("Caption of the moment"));
-  EXPECT_EQ(notices[0].text, AboutText(QStringLiteral("1.0.7950.25842")));
+  EXPECT_EQ(notices[0].text, AboutBoxText(QStringLiteral("1.0.7950.25842")));
+  EXPECT_EQ(notices[0].text.split('\n').size(), 20);
   EXPECT_EQ(notices[0].icon, NoticeIcon::None);
 }
 
