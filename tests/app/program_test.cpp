@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "orvanta/build_config.h"
+#include "platform/instance_guard.h"
+#include "platform/md5hex.h"
+#include "platform/utf_text.h"
 #include "process.h"
 #include "pulse_sink.h"
 #include "settings/settings_file.h"
@@ -151,6 +154,20 @@ TEST_F(ProgramTest, SecondCopyFromTheSameFolderIsRefusedAndACopyElsewhereStarts)
   EXPECT_TRUE(running->running());
 }
 
+TEST_F(ProgramTest, AGuardThatCannotBeCreatedEndsWithOne) {
+  const fs::path program = Install("guard");
+  // A folder where the guard's lock file belongs: the lock cannot be opened.
+  const std::u16string guardName = GuardNameFromPath(Utf8ToUtf16(program.string()));
+  fs::create_directories(dir.path() / "runtime" / ("orvanta-guard-" + MD5Hex(guardName) + ".lock"));
+  auto app = Launch(program);
+  const std::string box = WaitForWindow(app->pid());
+  ASSERT_FALSE(box.empty()) << app->readStderr();
+  EXPECT_EQ(WindowName(box), "Application Error");
+  ASSERT_TRUE(x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok());
+  EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(1));
+  EXPECT_FALSE(fs::exists(program.parent_path() / "Orvanta.ini"));
+}
+
 TEST_F(ProgramTest, SigtermStoresTheSettingsAndEndsCleanly) {
   const struct {
     const char* name;
@@ -177,8 +194,6 @@ TEST_F(ProgramTest, SigtermStoresTheSettingsAndEndsCleanly) {
     auto app = Launch(program, dir.path() / "home");
     ASSERT_FALSE(WaitForWindow(app->pid(), c.ini.empty() ? kMainTitle : kWidgetTitle).empty())
         << app->readStderr();
-    // Wait until the start-up has finished writing, so the file read below is the one
-    // written on the way out.
     ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
     EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
     SettingsFile settings(ini.string());
