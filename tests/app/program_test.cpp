@@ -154,6 +154,27 @@ TEST_F(ProgramTest, SecondCopyFromTheSameFolderIsRefusedAndACopyElsewhereStarts)
   EXPECT_TRUE(running->running());
 }
 
+TEST_F(ProgramTest, OnAWaylandSessionItRunsThroughX11) {
+  // A Wayland session whose compositor is not there, with XWayland's display: the program
+  // must ask for X11 on its own, where it can place its windows.
+  const fs::path program = Install("wayland");
+  SpawnOptions options{.argv = {program.string()}};
+  options.env = x.env();
+  for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
+  options.env.insert(options.env.end(), {{"QT_QPA_PLATFORM", ""},
+                                         {"XDG_SESSION_TYPE", "wayland"},
+                                         {"WAYLAND_DISPLAY", "orvanta-no-compositor"},
+                                         {"HOME", (dir.path() / "home").string()},
+                                         {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+                                         {"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()}});
+  options.stderrPath = dir.path() / "wayland.stderr";
+  ChildProcess app(std::move(options));
+  EXPECT_FALSE(WaitForWindow(app.pid(), kMainTitle).empty()) << app.readStderr();
+  EXPECT_TRUE(app.running());
+  // X11 was its first choice, not a fallback after Wayland failed.
+  EXPECT_EQ(app.readStderr().find("wayland"), std::string::npos) << app.readStderr();
+}
+
 TEST_F(ProgramTest, AGuardThatCannotBeCreatedEndsWithOne) {
   const fs::path program = Install("guard");
   // A folder where the guard's lock file belongs: the lock cannot be opened.
