@@ -244,6 +244,9 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
   EXPECT_EQ(g.y + g.height + 5, 1024);
   EXPECT_GE(g.height, 60);
   EXPECT_LE(g.height, 77);
+  // A tool window: no taskbar entry.
+  const RunResult type = x.run({"xprop", "-id", widget, "_NET_WM_WINDOW_TYPE"});
+  EXPECT_NE(type.out.find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << type.out;
   const fs::path widgetShot = ShotPath("widget.png");
   x.screenshot(widgetShot);
   // The widget is painted (the bare root window is black).
