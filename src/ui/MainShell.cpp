@@ -127,12 +127,18 @@ void TfrmMain::FormCreate() {
 }
 
 void ShowStartWindows(TfrmMain& main) {
-  if (!main.showMainFormOnStart) return;
-  if (main.frmWidget != nullptr) {
-    main.frmWidget->show();
-  } else {
-    main.show();
+  if (main.showMainFormOnStart) {
+    if (main.frmWidget != nullptr) {
+      main.frmWidget->show();
+    } else {
+      main.show();
+    }
+    return;
   }
+  // Hidden on start, the program is meant to be reached through its tray icon. A desktop
+  // without a notification area has no place for it, so the main window stands in.
+  const bool trayIconWanted = main.swShowTrayIcon->isChecked();
+  if (main.frmWidget == nullptr && trayIconWanted && !QSystemTrayIcon::isSystemTrayAvailable()) main.show();
 }
 
 // The window system gives the program no hidden application window with a

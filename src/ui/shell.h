@@ -7,7 +7,8 @@ class TfrmMain;
 
 // Shows what the main loop shows when it starts: the first window whose creation finished.
 // That is the desktop widget when the start-up brought it up (it is already on screen),
-// otherwise the main window; nothing when HideOnStart is on.
+// otherwise the main window; nothing when HideOnStart is on, unless the tray icon that
+// should then be the way back has no notification area to live in.
 void ShowStartWindows(TfrmMain& main);
 
 }  // namespace orvanta

@@ -104,6 +104,39 @@ class ProgramTest : public ::testing::Test {
     return lines.empty() ? std::string() : lines.front();
   }
 
+  // The program's small window inside the notification area at the top of the screen.
+  std::string FindTrayIcon(pid_t pid) {
+    WaitForWindow(pid);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      for (const std::string& id : Lines(x.run({"xdotool", "search", "--pid", std::to_string(pid)}).out)) {
+        const Geometry icon = WindowGeometry(id);
+        if (icon.width > 0 && icon.width <= 32 && icon.height <= 32 && icon.y < 30) return id;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return {};
+  }
+
+  // Right-clicks the tray icon; the window of the menu that opens.
+  std::string OpenTrayMenu(pid_t pid, const std::string& trayIcon) {
+    const auto before = VisibleWindows(pid);
+    if (!x.run({"xdotool", "mousemove", "--window", trayIcon, "8", "8", "click", "3"}).ok()) return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      for (const std::string& id : VisibleWindows(pid)) {
+        if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return {};
+  }
+
+  std::string VisibleMainWindow(pid_t pid) {
+    const auto ids = Lines(x.run({"xdotool", "search", "--onlyvisible", "--all", "--pid", std::to_string(pid),
+                                  "--name", kMainTitle})
+                               .out);
+    return ids.empty() ? std::string() : ids.front();
+  }
+
   // The mean brightness (0..1) of a rectangle of a screenshot.
   double MeanBrightness(const fs::path& shot, const Geometry& g) {
     const RunResult result =
@@ -230,6 +263,27 @@ TEST_F(ProgramTest, SigtermStoresTheSettingsAndEndsCleanly) {
   }
 }
 
+TEST_F(ProgramTest, AHiddenStartIsReachedThroughTheTrayOrElseTheMainWindow) {
+  const fs::path program = Install("hidden");
+  std::ofstream(program.parent_path() / "Orvanta.ini") << "[Orvanta]\nHideOnStart=1\n";
+  {
+    // No notification area: the main window stands in for the missing tray icon.
+    auto app = Launch(program);
+    EXPECT_FALSE(WaitForWindow(app->pid(), kMainTitle).empty()) << app->readStderr();
+  }
+  x.startTrayer();
+  auto app = Launch(program);
+  const std::string trayIcon = FindTrayIcon(app->pid());
+  ASSERT_FALSE(trayIcon.empty()) << app->readStderr();
+  // The menu opens from the running main loop, so the start-up has shown whatever it shows.
+  const std::string menu = OpenTrayMenu(app->pid(), trayIcon);
+  ASSERT_FALSE(menu.empty());
+  EXPECT_TRUE(VisibleMainWindow(app->pid()).empty());
+  // "Show\hide main window", the first item, brings it up.
+  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--window", menu, "40", "14", "click", "1"}).ok());
+  EXPECT_FALSE(WaitForWindow(app->pid(), kMainTitle).empty());
+}
+
 TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
   x.startTrayer();
   const fs::path program = Install("shots");
@@ -252,22 +306,9 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
   // The widget is painted (the bare root window is black).
   EXPECT_GT(MeanBrightness(widgetShot, g), 0.05);
 
-  // The tray icon: the program's small window inside the notification area.
-  std::string trayIcon;
-  for (const std::string& id : Lines(x.run({"xdotool", "search", "--pid", std::to_string(app->pid())}).out)) {
-    const Geometry icon = WindowGeometry(id);
-    if (icon.width > 0 && icon.width <= 32 && icon.height <= 32 && icon.y < 30) trayIcon = id;
-  }
+  const std::string trayIcon = FindTrayIcon(app->pid());
   ASSERT_FALSE(trayIcon.empty());
-  const auto before = VisibleWindows(app->pid());
-  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--window", trayIcon, "8", "8", "click", "3"}).ok());
-  std::string menu;
-  for (int attempt = 0; attempt < 100 && menu.empty(); ++attempt) {
-    for (const std::string& id : VisibleWindows(app->pid())) {
-      if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
-    }
-    if (menu.empty()) std::this_thread::sleep_for(100ms);
-  }
+  const std::string menu = OpenTrayMenu(app->pid(), trayIcon);
   ASSERT_FALSE(menu.empty()) << "the tray menu did not open";
   const Geometry m = WindowGeometry(menu);
   // Ten rows: eight items with 24-pixel pictures and two separators.

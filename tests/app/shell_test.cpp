@@ -66,7 +66,10 @@ TEST_P(StartUpTest, StoredSettingsAreRestoredWrittenBackAndShown) {
 
   EXPECT_TRUE(notices.empty()) << notices.front().text.toStdString();
   for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << key;
-  EXPECT_EQ(w.isVisible(), c.mainShown);
+  // Without a notification area (offscreen has none) a hidden start keeps the main window
+  // on screen when the tray icon was to be the way back.
+  const bool noTrayFallback = !QSystemTrayIcon::isSystemTrayAvailable() && c.trayShown && !c.widgetShown;
+  EXPECT_EQ(w.isVisible(), c.mainShown || noTrayFallback);
   EXPECT_EQ(w.frmWidget != nullptr, c.widgetShown);
   if (w.frmWidget != nullptr) {
     EXPECT_TRUE(w.frmWidget->isVisible());
