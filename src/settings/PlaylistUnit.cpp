@@ -65,7 +65,8 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
 
   lblEditManually = new ClickLabel(QStringLiteral("Edit manually..."), this);
   lblEditManually->setObjectName(QStringLiteral("lblEditManually"));
-  lblEditManually->setGeometry(221, 96, 75, 13);
+  // Right edge as designed (296); wider to the left, as the fallback fonts run wider than Tahoma.
+  lblEditManually->setGeometry(196, 96, 100, 13);
   lblEditManually->setAlignment(Qt::AlignRight | Qt::AlignTop);
   lblEditManually->setCursor(Qt::PointingHandCursor);
   lblEditManually->setToolTip(
