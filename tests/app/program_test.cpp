@@ -108,7 +108,7 @@ class ProgramTest : public ::testing::Test {
   std::string FindTrayIcon(pid_t pid) {
     WaitForWindow(pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      for (const std::string& id : Lines(x.run({"xdotool", "search", "--pid", std::to_string(pid)}).out)) {
+      for (const std::string& id : VisibleWindows(pid)) {
         const Geometry icon = WindowGeometry(id);
         if (icon.width > 0 && icon.width <= 32 && icon.height <= 32 && icon.y < 30) return id;
       }
@@ -282,6 +282,17 @@ TEST_F(ProgramTest, AHiddenStartIsReachedThroughTheTrayOrElseTheMainWindow) {
   // "Show\hide main window", the first item, brings it up.
   ASSERT_TRUE(x.run({"xdotool", "mousemove", "--window", menu, "40", "14", "click", "1"}).ok());
   EXPECT_FALSE(WaitForWindow(app->pid(), kMainTitle).empty());
+}
+
+TEST_F(ProgramTest, TheTrayIconComesBackWhenTheNotificationAreaIsRecreated) {
+  x.startTrayer();
+  auto app = Launch(Install("tray"));
+  ASSERT_FALSE(FindTrayIcon(app->pid()).empty()) << app->readStderr();
+  x.stopTrayer();
+  x.startTrayer();
+  const std::string icon = FindTrayIcon(app->pid());
+  ASSERT_FALSE(icon.empty());
+  EXPECT_FALSE(OpenTrayMenu(app->pid(), icon).empty());
 }
 
 TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
