@@ -259,9 +259,7 @@ void TfrmMain::BuildLayout() {
   EsVersionLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   rightAnchors->Place(EsVersionLabel1, {3, 128, 192, 13}, kBottomAligned);
 
-  EsImage2 = Named(new QLabel(pnlBRight), "EsImage2");
-  EsImage2->setPixmap(DrawLogo(devicePixelRatioF()));
-  EsImage2->setAlignment(Qt::AlignCenter);
+  EsImage2 = Named(new LogoPicture(pnlBRight), "EsImage2");
   rightAnchors->Place(EsImage2, {0, 142, 198, 95}, kBottomAligned);
 
   PaintBox1 = Named(new PaintBox(pnlBRight), "PaintBox1");

@@ -85,4 +85,18 @@ QPixmap DrawLogo(qreal devicePixelRatio) {
   return pm;
 }
 
+LogoPicture::LogoPicture(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  drawnFor_ = devicePixelRatioF();
+  setPixmap(DrawLogo(drawnFor_));
+}
+
+void LogoPicture::paintEvent(QPaintEvent* event) {
+  if (!qFuzzyCompare(drawnFor_, devicePixelRatioF())) {
+    drawnFor_ = devicePixelRatioF();
+    setPixmap(DrawLogo(drawnFor_));
+  }
+  QLabel::paintEvent(event);
+}
+
 }  // namespace orvanta
