@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "audio_analysis.h"
+#include "icecast_station.h"
 #include "orvanta/build_config.h"
 #include "platform/instance_guard.h"
 #include "platform/md5hex.h"
@@ -328,6 +330,36 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
   x.screenshot(menuShot);
   EXPECT_GT(MeanBrightness(menuShot, m), 0.05);
   x.run({"xdotool", "key", "Escape"});
+}
+
+}  // namespace
+}  // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) {
+  IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Test Tone"});
+  x.startTrayer();
+  const fs::path program = Install("autoplay");
+  std::ofstream(program.parent_path() / "Orvanta.ini")
+      << "[Orvanta]\nAutoPlay=1\nDesktopWidget=1\nurl=" << station.url()
+      << "\n[urls]\nTone FM=" << station.url() << "\n";
+  pulse.startRecording(dir.path() / "heard.wav");
+  auto app = Launch(program);
+  const std::string widget = WaitForWindow(app->pid(), kWidgetTitle);
+  ASSERT_FALSE(widget.empty()) << app->readStderr();
+  // Two seconds of sound: more than one tick of the title poll has passed.
+  ASSERT_TRUE(pulse.waitUntilRecorded(2.5, 30s));
+  pulse.stopRecording();
+  const AudioStats heard = analyzeWav(dir.path() / "heard.wav");
+  EXPECT_GT(heard.activeSeconds, 1.0);
+  EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
+  const Geometry g = WindowGeometry(widget);
+  const fs::path shot = ShotPath("widget-playing.png");
+  x.screenshot(shot);
+  EXPECT_GT(MeanBrightness(shot, g), 0.05);
+  EXPECT_TRUE(VisibleMainWindow(app->pid()).empty());
 }
 
 }  // namespace
