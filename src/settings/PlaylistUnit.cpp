@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "ui/Main.h"
@@ -130,11 +132,19 @@ void TfrmPlaylist::cmdAddStationClick() {
     }
   }
   QListWidget* list = main_.lstPlaylist;
-  for (int i = 0; i < list->count(); ++i) {
-    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
-      DialogNotice(QStringLiteral("Station already exists!"));
-      return;
-    }
+  QStringList known;
+  for (int i = 0; i < list->count(); ++i) known << list->item(i)->text();
+  // A station added to the file by hand is not listed until the next start, but writing the
+  // name again would overwrite it under its old spelling.
+  try {
+    std::vector<std::string> keys;
+    main_.Settings().ReadSection("urls", keys);
+    for (const std::string& key : keys) known << QString::fromStdString(key);
+  } catch (...) {
+  }
+  if (known.contains(name, Qt::CaseInsensitive)) {
+    DialogNotice(QStringLiteral("Station already exists!"));
+    return;
   }
 
   list->addItem(name);

@@ -308,6 +308,16 @@ TEST_F(StationsTest, DuplicateCheckIgnoresCyrillicLetterCase) {
   EXPECT_EQ(window->lstPlaylist->count(), 1);
 }
 
+TEST_F(StationsTest, NameOnlyInTheFileIsAlsoADuplicate) {
+  StartWithStations();
+  settings->WriteString("urls", "Added By Hand", "http://127.0.0.1:9/hand");  // listed at the next start
+  TfrmPlaylist& dialog = OpenDialog();
+  Add(dialog, QStringLiteral("added by hand"), QStringLiteral("http://127.0.0.1:9/other"));
+  EXPECT_EQ(NoticeTexts(), std::vector<QString>{"Station already exists!"});
+  EXPECT_EQ(settings->ReadString("urls", "Added By Hand", ""), "http://127.0.0.1:9/hand");
+  EXPECT_EQ(window->lstPlaylist->count(), 3);
+}
+
 TEST_F(StationsTest, NamesTheDialogAcceptsReadBackUnchanged) {
   // The rule and the settings file agree: what passes is stored and read back as it was.
   SettingsFile file(dir.filePath(QStringLiteral("roundtrip.ini")).toStdString());
