@@ -50,7 +50,7 @@ QPushButton {
   padding: 0px 2px;
 }
 /* The top group's buttons reach 2 px past its bottom edge: draw them inside it. */
-QGroupBox QPushButton { margin-bottom: 2px; }
+QGroupBox#grpAbout QPushButton { margin-bottom: 2px; }
 QPushButton:hover { border-color: #43a047; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #434951, stop:1 #343940); }
 QPushButton:pressed { background: #262a2f; }
 QPushButton:focus { border-color: #5cb860; }
