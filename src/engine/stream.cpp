@@ -103,7 +103,7 @@ std::size_t Stream::chooseTarget(const StreamFormat& format) const {
     bitsPerSecond = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
   }
   if (bitsPerSecond <= 0) bitsPerSecond = 128000;
-  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * kBufferMs / 1000);
+  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * settings_.bufferMs / 1000);
   return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
 }
 
@@ -161,6 +161,7 @@ StreamTimes Stream::times() const {
     t = times_;
   }
   if (source_) t.bufferFull = source_->firstFullAt();
+  t.underruns = underruns_.load();
   return t;
 }
 
@@ -169,6 +170,10 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
   const std::size_t got = pcm_.read(scratch);
   std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(got), scratch.end(), 0.0f);
   if (got < scratch.size() && pcm_.drained()) playedOut_.store(true);
+  // Ran dry mid-stream: the network did not keep up (counted once per gap).
+  const bool starving = got < scratch.size() && audibleSeen_ && !playedOut_.load();
+  if (starving && !starving_) underruns_.fetch_add(1);
+  starving_ = starving;
 
   const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
   const std::size_t frames = scratch.size() / channels;

@@ -30,6 +30,7 @@
 namespace orvanta::engine {
 
 struct StreamSettings {
+  int bufferMs = 2000;  // fill target, in ms of audio at the stream's bit rate
   int connectTimeoutMs = 5000;
   int readStallMs = 15000;
   int outputRate = 44100;
@@ -44,14 +45,14 @@ struct StreamTimes {
   std::optional<Clock::time_point> formatKnown;
   std::optional<Clock::time_point> bufferFull;
   std::optional<Clock::time_point> firstAudible;
+  std::uint32_t underruns = 0;  // times playback ran dry before the stream's end
 };
 
 class Stream final : public PlaybackSource {
  public:
   enum class State { kStopped, kPlaying, kPaused };
 
-  // How much compressed audio the buffer holds before playback (the fill target).
-  static constexpr int kBufferMs = 2000;
+  // The fill target is StreamSettings::bufferMs of audio, within these bounds.
   static constexpr std::size_t kMinBufferBytes = 16 * 1024;
   static constexpr std::size_t kMaxBufferBytes = 256 * 1024;
   // Room above the largest target for one chunk of libcurl's (at most 16 KiB).
@@ -120,6 +121,8 @@ class Stream final : public PlaybackSource {
   mutable std::mutex timesMutex_;
   StreamTimes times_;
   bool audibleSeen_ = false;  // audio thread only
+  bool starving_ = false;     // audio thread only
+  std::atomic<std::uint32_t> underruns_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
 };

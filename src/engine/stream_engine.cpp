@@ -169,6 +169,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   if (url == nullptr || offset != 0) return fail(BASS_ERROR_ILLPARAM), 0;
   if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
   settings.readStallMs = options_.readStallMs;
+  settings.bufferMs = options_.bufferMs;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(static_cast<const char16_t*>(url))
                                                        : std::string(static_cast<const char*>(url));
   Created created;

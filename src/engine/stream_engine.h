@@ -26,6 +26,8 @@ struct EngineOptions {
   std::string diskOutputPath;
   // No byte for this long from a server that is streaming: the stream ends (ms).
   int readStallMs = 15000;
+  // Fill target in ms of audio (see docs/engine.md for why 2000).
+  int bufferMs = 2000;
 };
 
 class StreamEngine final : public AudioEngine {
