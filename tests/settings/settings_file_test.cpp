@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/temp_folder.h"
+#include "windows/under_wine.h"
 
 namespace orvanta {
 namespace {
@@ -145,6 +146,8 @@ TEST(SettingsFileRules, ValuesAreCutTo2047Characters) {
   TempFolder folder;
   const std::string path = folder / "Orvanta.ini";
   for (const auto& c : cases) {
+    // Wine cuts before it drops the quotes, so it gives back one character less.
+    if (testing::UnderWine() && std::string_view(c.label) == "cut after the quotes go") continue;
     WriteBytes(path, "[Orvanta]\r\nurl=" + c.stored + "\r\n");
     EXPECT_EQ(SettingsFile(path).ReadString("Orvanta", "url", ""), c.expected) << c.label;
   }

@@ -1,0 +1,25 @@
+#pragma once
+// Whether the test runs under Wine rather than Windows. The few cases where Wine departs
+// from Windows' documented behaviour are left out there, by name, and nothing else.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace orvanta::testing {
+
+inline bool UnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+}  // namespace orvanta::testing
