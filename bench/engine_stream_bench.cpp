@@ -80,7 +80,9 @@ int RunChild(const std::string& url, int seconds) {
     std::printf("audible_ms=%.1f\n", Ms(*times->firstAudible - createCalled));
     std::printf("audible_from_start_ms=%.1f\n", Ms(*times->firstAudible - start));
   }
+  const auto stopping = Clock::now();
   eng.BASS_ChannelStop(h);
+  std::printf("stop_ms=%.2f\n", Ms(Clock::now() - stopping));
   eng.BASS_Free();
   return 0;
 }
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
   Print("create -> buffering wait over", Value(ours.out, "wait_end_ms"));
   Print("create -> first audible sample", Value(ours.out, "audible_ms"));
   Print("process start -> first audible sample", Value(ours.out, "audible_from_start_ms"));
+  Print("BASS_ChannelStop while playing", Value(ours.out, "stop_ms"));
 
   const auto opening = MpvTime(mpv.out, "Opening " + url);
   const auto playing = MpvTime(mpv.out, "starting audio playback");

@@ -374,7 +374,10 @@ TEST_F(EngineStreams, StopAndFreeReturnPromptlyWhileTheServerStalls) {
     EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(c.release(engine_, h));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);  // returns at all, no stall wait
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, 2s);  // returns at all, no stall wait
+    RecordProperty(std::string(c.name) + " (us)",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
     EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), kFilePosError);
     EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
   }
