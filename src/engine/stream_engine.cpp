@@ -293,8 +293,8 @@ bool StreamEngine::BASS_ChannelPlay(DWORD handle, bool /*restart*/) {
     if (stream->playedOut()) return fail(BASS_ERROR_ENDED);
     // A live stream cannot start over: restart plays on from where it is.
     stream->setState(Stream::State::kPlaying);
+    mixer_->add(stream);
   }
-  mixer_->add(stream);
   return ok();
 }
 
