@@ -148,6 +148,10 @@ TEST_F(EngineStreams, PlaysEveryFormatAtItsToneAndShowsCommentTitles) {
     const QWORD end = engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
     EXPECT_GT(end, 0u);
     EXPECT_NE(end, kFilePosError);
+    // Format detection reads a few kilobytes, more only when no content type helps.
+    const auto format = engine_.streamFormat(h);
+    ASSERT_TRUE(format.has_value());
+    EXPECT_LE(format->probeBytes, type.empty() ? 48u * 1024 : 24u * 1024);
     EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
     EXPECT_TRUE(PlaysTone(h, c.hz)) << Peak(h).first;
     const char* meta = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);

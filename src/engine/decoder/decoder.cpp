@@ -165,6 +165,7 @@ int Decoder::open() {
     format_.sampleRate = par->sample_rate;
     format_.channels = par->ch_layout.nb_channels;
     format_.bitRate = par->bit_rate > 0 ? par->bit_rate : d.format->bit_rate;
+    format_.probeBytes = input_.totalRead();
   }
   if (settings_.titlesFromComments) updateCommentTitle();
   return BASS_OK;

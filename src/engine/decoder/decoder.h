@@ -34,7 +34,8 @@ struct StreamFormat {
   std::string demuxer;  // FFmpeg's demuxer name
   int sampleRate = 0;
   int channels = 0;
-  std::int64_t bitRate = 0;  // bits/s, 0 when unknown
+  std::int64_t bitRate = 0;      // bits/s, 0 when unknown
+  std::uint64_t probeBytes = 0;  // stream bytes read before the format was known
 };
 
 class Decoder {

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
   }
   std::printf("created in %.1f ms\n", Ms(started, Clock::now()));
   if (auto f = engine.streamFormat(stream)) {
-    std::printf("format: %s/%s %d Hz %d ch %lld bit/s\n", f->demuxer.c_str(), f->codec.c_str(), f->sampleRate,
-                f->channels, static_cast<long long>(f->bitRate));
+    std::printf("format: %s/%s %d Hz %d ch %lld bit/s, known after %llu bytes\n", f->demuxer.c_str(),
+                f->codec.c_str(), f->sampleRate, f->channels, static_cast<long long>(f->bitRate),
+                static_cast<unsigned long long>(f->probeBytes));
   }
   const QWORD end = engine.BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END);
   std::printf("buffer target: %llu bytes\n", static_cast<unsigned long long>(end));
