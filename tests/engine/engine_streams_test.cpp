@@ -22,6 +22,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/decoder/format_hint.h"
 #include "engine/stream_engine.h"
 #include "fixture_server.h"
 #include "orvanta/build_config.h"
@@ -151,7 +152,7 @@ TEST_F(EngineStreams, PlaysEveryFormatAtItsToneAndShowsCommentTitles) {
     // Format detection reads a few kilobytes, more only when no content type helps.
     const auto format = engine_.streamFormat(h);
     ASSERT_TRUE(format.has_value());
-    EXPECT_LE(format->probeBytes, type.empty() ? 48u * 1024 : 24u * 1024);
+    EXPECT_LE(format->probeBytes, DemuxerForContentType(type).empty() ? 48u * 1024 : 24u * 1024);
     EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
     EXPECT_TRUE(PlaysTone(h, c.hz)) << Peak(h).first;
     const char* meta = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);
