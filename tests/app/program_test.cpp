@@ -41,6 +41,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A sanitized build of the program reports leaks at exit; those of the system libraries it
+// loads (D-Bus, PulseAudio) are known and kept out of its exit code.
+std::vector<std::pair<std::string, std::string>> SanitizerEnv() {
+  return {{"LSAN_OPTIONS", std::string("suppressions=") + ORVANTA_LSAN_SUPP + ":print_suppressions=0"}};
+}
+
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
@@ -64,6 +70,7 @@ class ProgramTest : public ::testing::Test {
     SpawnOptions options{.argv = {program.string()}, .workingDirectory = workingDirectory};
     options.env = x.env();
     for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
+    for (auto& entry : SanitizerEnv()) options.env.push_back(entry);
     options.env.push_back({"HOME", (dir.path() / "home").string()});
     options.env.push_back({"XDG_CONFIG_HOME", (dir.path() / "config").string()});
     options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
@@ -174,7 +181,7 @@ TEST_F(ProgramTest, SecondCopyFromTheSameFolderIsRefusedAndACopyElsewhereStarts)
   EXPECT_EQ(VisibleWindows(second->pid()).size(), 1u);
   x.screenshot(ShotPath("refusal.png"));
   ASSERT_TRUE(x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok());
-  EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0));
+  EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0)) << second->readStderr();
   EXPECT_TRUE(running->running());
   EXPECT_EQ(readFile(first.parent_path() / "Orvanta.ini"), settingsBefore);
 
@@ -196,6 +203,7 @@ TEST_F(ProgramTest, OnAWaylandSessionItRunsThroughX11) {
   SpawnOptions options{.argv = {program.string()}};
   options.env = x.env();
   for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
+  for (auto& entry : SanitizerEnv()) options.env.push_back(entry);
   options.env.insert(options.env.end(), {{"QT_QPA_PLATFORM", ""},
                                          {"XDG_SESSION_TYPE", "wayland"},
                                          {"WAYLAND_DISPLAY", "orvanta-no-compositor"},
@@ -345,15 +353,16 @@ TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) 
   std::ofstream(program.parent_path() / "Orvanta.ini")
       << "[Orvanta]\nAutoPlay=1\nDesktopWidget=1\nurl=" << station.url()
       << "\n[urls]\nTone FM=" << station.url() << "\n";
-  pulse.startRecording(dir.path() / "heard.wav");
   auto app = Launch(program);
   const std::string widget = WaitForWindow(app->pid(), kWidgetTitle);
   ASSERT_FALSE(widget.empty()) << app->readStderr();
+  // The start-up played the station before it brought up the widget: from here on it sounds.
+  pulse.startRecording(dir.path() / "heard.wav");
   // Two seconds of sound: more than one tick of the title poll has passed.
   ASSERT_TRUE(pulse.waitUntilRecorded(2.5, 30s));
   pulse.stopRecording();
   const AudioStats heard = analyzeWav(dir.path() / "heard.wav");
-  EXPECT_GT(heard.activeSeconds, 1.0);
+  EXPECT_GT(heard.activeSeconds, 1.5);
   EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
   const Geometry g = WindowGeometry(widget);
   const fs::path shot = ShotPath("widget-playing.png");
