@@ -22,11 +22,12 @@ Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequen
   device_ = std::make_unique<SdlDevice>(name, wanted,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (!device_->ok()) return;
-  rate_ = device_->spec().freq;
+  rate_ = device_->obtained().freq;
   {
     std::lock_guard lock(mutex_);
     scratch_.assign(
-        static_cast<std::size_t>(device_->spec().samples) * static_cast<std::size_t>(channels_) * 2, 0.0f);
+        static_cast<std::size_t>(device_->obtained().samples) * static_cast<std::size_t>(channels_) * 2,
+        0.0f);
   }
   device_->setPaused(true);  // nothing plays yet
 }

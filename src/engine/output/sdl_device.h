@@ -29,7 +29,7 @@ class SdlDevice {
   SdlDevice& operator=(const SdlDevice&) = delete;
 
   bool ok() const noexcept { return id_ != 0; }
-  const SDL_AudioSpec& spec() const noexcept { return obtained_; }
+  const SDL_AudioSpec& obtained() const noexcept { return obtained_; }
   // Not while holding a lock the audio callback takes: SDL locks the device.
   void setPaused(bool paused) noexcept { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
 
