@@ -65,43 +65,39 @@ void ReportUncaught(const QString& text) {
 // ---- start-up ----
 
 void TfrmMain::FormCreate() {
-  // Step 1, the volume slider's frame painter, is installed with the layout.
-  // 2.
+  // The order matters: each stored setting is restored through the control's own handler,
+  // and later steps rely on what earlier ones set up. The volume slider's frame painter
+  // came with the layout.
   try {
     StationUrl = QString::fromStdString(Settings().ReadString("Orvanta", "url", build::kDefaultStationUrl));
   } catch (...) {
   }
-  // 3.
   TrayIcon1->setIcon(ApplicationIcon());
-  // 4, 5.
   LoadStationList();
   SelectCurrentStation();
-  // 6 to 10: the engine; a wrong version or a refused start ends the program
-  // here.
+  // A wrong engine version or a refused start ends the program here.
   if (!CheckEngineVersion()) throw StartupAborted();
   if (!StartEngine()) throw StartupAborted();
   ConfigureEngine();
   RestoreVolume();
   scrlVolChange();
-  // 11, 12.
   try {
     swHideOnStart->setChecked(Settings().ReadBool("Orvanta", "HideOnStart", false));
   } catch (...) {
   }
   showMainFormOnStart = !swHideOnStart->isChecked();
-  // 13, 14: Play with its buffering wait runs to its end inside this step.
+  // Play, buffering wait included, runs to its end before the start-up goes on.
   try {
     swAutoPlay->setChecked(Settings().ReadBool("Orvanta", "AutoPlay", false));
   } catch (...) {
   }
   if (swAutoPlay->isChecked()) cmdPlay->click();
-  // 15.
   TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
-  // 16: top first, then left.
+  // Top first, then left.
   const QPoint start = StartPosition();
   move(x(), start.y());
   move(start.x(), y());
-  // 17: one group; a failed read of Top skips Left.
+  // One group: a failed read of Top skips Left.
   try {
     const int top = Settings().ReadInteger("Orvanta", "Top", y());
     move(x(), top);
@@ -109,19 +105,17 @@ void TfrmMain::FormCreate() {
     move(left, y());
   } catch (...) {
   }
-  // 18, 19: turning the switch on already brings the widget up once; the click
-  // shows it again.
+  // Turning the switch on already brings the widget up once; the click shows it again.
   try {
     swShowWidget->setChecked(Settings().ReadBool("Orvanta", "DesktopWidget", false));
   } catch (...) {
   }
   if (swShowWidget->isChecked()) popWidget->trigger();
-  // 20.
   try {
     swShowTrayIcon->setChecked(Settings().ReadBool("Orvanta", "ShowTrayIcon", true));
   } catch (...) {
   }
-  // 21, 22.
+  // The widget's renderer too when the widget is up by now.
   CreateSpectrumRenderers();
   ProbeAutoRun();
 }
