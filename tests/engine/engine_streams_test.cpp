@@ -168,6 +168,30 @@ TEST_F(EngineStreams, PlaysEveryFormatAtItsToneAndShowsCommentTitles) {
   }
 }
 
+TEST_F(EngineStreams, ChainedOggTitlesFollowTheNewComments) {
+  for (const char* file : {"chained_vorbis.ogg", "chained_opus.opus"}) {
+    SCOPED_TRACE(file);
+    const std::string body = Media(file);
+    server_.route("/chained", [=](FixtureConnection& c) {
+      c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: application/ogg"}));
+      c.send(body);
+      c.stall();
+    });
+    const HSTREAM h = Create(server_.url("/chained"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    const auto metaIs = [&](const std::string& expected) {
+      return WaitUntil([&] {
+        const char* m = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);
+        return m != nullptr && std::string(m) == expected;
+      });
+    };
+    EXPECT_TRUE(metaIs("StreamTitle='First Artist - First Song';"));
+    engine_.BASS_ChannelPlay(h, false);
+    EXPECT_TRUE(metaIs("StreamTitle='Next Artist - Next Song';"));
+    engine_.BASS_StreamFree(h);
+  }
+}
+
 TEST_F(EngineStreams, IcyStationGivesHeadersAndChangingTitlesSplitAcrossReads) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3");
   const std::vector<std::string> head = {"ICY 200 OK",

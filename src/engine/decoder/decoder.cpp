@@ -182,14 +182,20 @@ void Decoder::updateCommentTitle() {
   };
   const std::string artist = find("artist");
   const std::string title = find("title");
+  // FFmpeg appends the next link's comments of a chained Ogg stream to these with ";"
+  // (Opus does, Vorbis replaces them); emptying them after each read keeps only the
+  // newest.
+  av_dict_free(&stream->metadata);
+  av_dict_free(&d.format->metadata);
   std::string text;
   if (!artist.empty() && !title.empty()) {
     text = artist + " - " + title;
   } else {
     text = artist.empty() ? title : artist;
   }
+  if (text.empty()) return;  // an update without a title keeps the last one
   std::lock_guard lock(mutex_);
-  commentTitle_ = text.empty() ? std::string() : "StreamTitle='" + text + "';";
+  commentTitle_ = "StreamTitle='" + text + "';";
 }
 
 bool Decoder::emit(const AVFrame& frame) {
