@@ -1,14 +1,17 @@
 #include "ui/toggle_switch.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace orvanta {
 namespace {
 constexpr int kTrackWidth = 28;   // px
 constexpr int kTrackHeight = 14;  // px
 constexpr int kTextGap = 6;       // px between the switch and its caption
+constexpr int kDragDistance = 6;  // px of sideways travel that make a press a drag
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(const QString& onText, const QString& offText, QWidget* parent)
@@ -37,6 +40,23 @@ void ToggleSwitch::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractButton::keyPressEvent(event);
+}
+
+void ToggleSwitch::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressX_ = event->position().x();
+  QAbstractButton::mousePressEvent(event);
+}
+
+void ToggleSwitch::mouseReleaseEvent(QMouseEvent* event) {
+  const qreal travel = event->position().x() - pressX_;
+  if (event->button() == Qt::LeftButton && isDown() && std::abs(travel) >= kDragDistance) {
+    // A drag of the thumb: it ends on the side it was dragged to, which may be where it was.
+    setDown(false);
+    setChecked(travel > 0);
+    event->accept();
+    return;
+  }
+  QAbstractButton::mouseReleaseEvent(event);
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {

@@ -23,11 +23,14 @@ class ToggleSwitch : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
 
  private:
   QString onText_;
   QString offText_;
+  qreal pressX_ = 0;  // where a left press began, to tell a drag of the thumb from a click
 };
 
 }  // namespace orvanta

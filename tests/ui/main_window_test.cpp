@@ -166,6 +166,30 @@ TEST_F(WindowTest, ToggleSwitchFiresOnEveryChangeAndOnlyThen) {
   EXPECT_TRUE(sw.isChecked());
 }
 
+TEST_F(WindowTest, DraggingTheThumbEndsOnTheSideItWasDraggedTo) {
+  ToggleSwitch sw(QStringLiteral("On"), QStringLiteral("Off"));
+  sw.resize(193, 20);
+  int fired = 0;
+  QObject::connect(&sw, &QAbstractButton::toggled, [&] { ++fired; });
+  auto drag = [&](qreal from, qreal to) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, 10), sw.mapToGlobal(QPointF(from, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&sw, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, 10), sw.mapToGlobal(QPointF(to, 10)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&sw, &release);
+  };
+  drag(5, 25);  // to the right: on
+  EXPECT_TRUE(sw.isChecked());
+  EXPECT_EQ(fired, 1);
+  drag(5, 25);  // already on: nothing fires
+  EXPECT_TRUE(sw.isChecked());
+  EXPECT_EQ(fired, 1);
+  drag(10, 11);  // hardly moved: a click
+  EXPECT_FALSE(sw.isChecked());
+  EXPECT_EQ(fired, 2);
+}
+
 struct SwitchCase {
   const char* control;
   const char* key;
