@@ -45,7 +45,7 @@ TEST(InstanceGuardWin, TheSecondProcessOfANameIsRefusedUntilTheFirstEnds) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto second = StartHolder(HolderProgram(), name);
     EXPECT_EQ(second->ReadLine(), "AlreadyRunning") << attempt;
-    EXPECT_EQ(second->Wait(), 0u);  // a refused copy ends normally
+    EXPECT_EQ(second->CloseInputAndWait(), 0u);  // a refused copy ends normally
   }
   EXPECT_EQ(first->CloseInputAndWait(), 0u);
   auto third = StartHolder(HolderProgram(), name);
