@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 extern "C" {
