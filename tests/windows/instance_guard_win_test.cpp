@@ -117,7 +117,7 @@ TEST(InstanceGuardWin, ANameHeldByAnotherKindOfObjectFailsWithTheSystemError) {
   auto holder = StartHolder(HolderProgram(), name);
   const std::string line = holder->ReadLine();
   EXPECT_EQ(line.rfind("Failed System Error.  Code: 6.", 0), 0u) << line;  // ERROR_INVALID_HANDLE
-  EXPECT_EQ(holder->Wait(), 1u);
+  EXPECT_EQ(holder->CloseInputAndWait(), 1u);
   CloseHandle(event);
 }
 
