@@ -1,6 +1,6 @@
 #pragma once
-// Whether the test runs under Wine rather than Windows. The few cases where Wine departs
-// from Windows' documented behaviour are left out there, by name, and nothing else.
+// Whether the test runs under Wine rather than Windows. The few cases where Wine reads a
+// file differently from the rules the program keeps are left out there, by name.
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
