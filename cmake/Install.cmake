@@ -29,8 +29,11 @@ set(write_entry [[
   # Icon takes no quoting, only the key file's escapes.
   string(REPLACE "\\" "\\\\" icon "${folder}/orvanta.svg")
   file(READ "@ORVANTA_DESKTOP_ENTRY@" entry)
-  string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${exec}" entry "${entry}")
-  string(REGEX REPLACE "\nIcon=[^\n]*" "\nIcon=${icon}" entry "${entry}")
+  # Plain replacement: a regex replacement would eat the backslashes.
+  string(REGEX MATCH "\nExec=[^\n]*" old_exec "${entry}")
+  string(REPLACE "${old_exec}" "\nExec=${exec}" entry "${entry}")
+  string(REGEX MATCH "\nIcon=[^\n]*" old_icon "${entry}")
+  string(REPLACE "${old_icon}" "\nIcon=${icon}" entry "${entry}")
   file(WRITE "$ENV{DESTDIR}${folder}/orvanta.desktop" "${entry}")
   message(STATUS "Installing: $ENV{DESTDIR}${folder}/orvanta.desktop")
 ]])
