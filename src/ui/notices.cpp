@@ -22,8 +22,7 @@ Services& services() {
 }
 
 QString DefaultTitle() {
-  const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  return file.section(QLatin1Char('.'), 0, 0).toLower();
+  return DefaultApplicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 QMessageBox::Icon ToBoxIcon(NoticeIcon icon) {
@@ -41,6 +40,11 @@ QMessageBox::Icon ToBoxIcon(NoticeIcon icon) {
 }
 
 }  // namespace
+
+QString DefaultApplicationTitle(const QString& fileName) {
+  const QString stem = fileName.section(QLatin1Char('.'), 0, 0);
+  return stem.left(1) + stem.mid(1).toLower();
+}
 
 QString ApplicationTitle() {
   return services().titleSet ? services().title : DefaultTitle();

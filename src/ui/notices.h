@@ -13,6 +13,9 @@ namespace orvanta {
 // stream plays. Until the program entry sets it, it is the executable's name in the
 // toolkit's default form (file name up to its first full stop, then lower case).
 QString ApplicationTitle();
+// The toolkit's default title for an executable's file name: up to the first full stop,
+// every character after the first in lower case ("RadioPlayer.beta.exe" -> "Radioplayer").
+QString DefaultApplicationTitle(const QString& fileName);
 void SetApplicationTitle(const QString& title);
 QString ApplicationHint();
 void SetApplicationHint(const QString& hint);

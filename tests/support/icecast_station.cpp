@@ -121,7 +121,10 @@ IcecastStation::IcecastStation(Options options) : options_(std::move(options)) {
       << "  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
       << "<loglevel>3</loglevel></logging>\n"
       << "  <mount><mount-name>" << xmlEscape(mount_) << "</mount-name><charset>"
-      << xmlEscape(options_.titleCharset) << "</charset></mount>\n"
+      << xmlEscape(options_.titleCharset) << "</charset>"
+      // ffmpeg's icecast output sends no bitrate header, so the mount adds icy-br itself.
+      << "<http-headers><header name=\"icy-br\" value=\"" << options_.bitrateKbps
+      << "\" /></http-headers></mount>\n"
       << "  <security><chroot>0</chroot></security>\n"
       << "</icecast>\n";
   config.close();

@@ -509,3 +509,12 @@ TEST_F(WindowTest, FailedDataCallLeavesTheBufferAsItWas) {
 
 }  // namespace
 }  // namespace orvanta::testing
+
+namespace orvanta::testing {
+TEST(DefaultApplicationTitle, CutAtTheFirstFullStopRestLowerCase) {
+  EXPECT_EQ(DefaultApplicationTitle(QStringLiteral("RadioPlayer.beta.exe")), QStringLiteral("Radioplayer"));
+  EXPECT_EQ(DefaultApplicationTitle(QStringLiteral("Orvanta")), QStringLiteral("Orvanta"));
+  EXPECT_EQ(DefaultApplicationTitle(QStringLiteral("orvanta.exe")), QStringLiteral("orvanta"));
+  EXPECT_EQ(DefaultApplicationTitle(QStringLiteral("ORVANTA")), QStringLiteral("Orvanta"));
+}
+}  // namespace orvanta::testing

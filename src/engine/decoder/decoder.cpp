@@ -198,7 +198,7 @@ void Decoder::updateCommentTitle() {
   commentTitle_ = "StreamTitle='" + text + "';";
 }
 
-bool Decoder::emit(const AVFrame& frame) {
+bool Decoder::deliverFrame(const AVFrame& frame) {
   Impl& d = *impl_;
   const int channels = frame.ch_layout.nb_channels;
   if (channels <= 0 || frame.sample_rate <= 0 || frame.nb_samples <= 0) return true;
@@ -242,7 +242,7 @@ void Decoder::decodeLoop() {
       // Damaged packets are skipped; the decoder resynchronises on the next one.
       if (avcodec_send_packet(codec, d.packet.get()) >= 0) {
         while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
-          running = emit(*d.frame);
+          running = deliverFrame(*d.frame);
           av_frame_unref(d.frame.get());
         }
       }
@@ -262,7 +262,7 @@ void Decoder::decodeLoop() {
   // Play out what the decoder and the resampler still hold.
   avcodec_send_packet(codec, nullptr);
   while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
-    running = emit(*d.frame);
+    running = deliverFrame(*d.frame);
     av_frame_unref(d.frame.get());
   }
   if (running && d.swr) {

@@ -56,7 +56,7 @@ class Decoder {
   void run();
   int open();
   void decodeLoop();
-  bool emit(const AVFrame& frame);
+  bool deliverFrame(const AVFrame& frame);
   void updateCommentTitle();
   void signalOpen(int code);
 
