@@ -23,7 +23,9 @@ cmake -S "$root" -B "$dir" -G Ninja \
 cmake --build "$dir" --parallel 2
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wine.XXXXXX")
+keeper=
 cleanup() {
+  if [ -n "$keeper" ]; then kill "$keeper" 2>/dev/null || true; fi
   WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
@@ -44,7 +46,7 @@ keeper=$!
 
 status=0
 (cd "$dir" && ctest --output-on-failure --timeout 300 -j2) || status=1
-kill "$keeper"
+kill "$keeper" 2>/dev/null || true
 # Lets the server write the registry out and end before the prefix goes.
 "$wineserver" -w
 exit $status
