@@ -215,6 +215,7 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
     const std::string box = WaitForWindow(second->pid());
     ASSERT_FALSE(box.empty()) << second->readStderr();
     EXPECT_EQ(VisibleWindows(second->pid()).size(), 1u) << "the refused copy shows only its notice";
+    EXPECT_NE(WindowName(box), "Orvanta - internet radio client by Morvessa") << "a second copy started";
     x.screenshot(ShotFolder() / "second-copy-refused.png");
     ASSERT_TRUE(Dismiss(box));
     EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0)) << second->readStderr();
@@ -237,7 +238,8 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
   app.reset();
   {
     SettingsFile settings(ini.string());
-    EXPECT_EQ(settings.ReadString("Orvanta", "url", "<absent>"), station.url());
+    // Without it the next start would play the built-in station, off this machine.
+    ASSERT_EQ(settings.ReadString("Orvanta", "url", "<absent>"), station.url());
     EXPECT_EQ(settings.ReadString("Orvanta", "vol", "<absent>"), "10");
     EXPECT_EQ(settings.ReadString("Orvanta", "Top", "<absent>"), std::to_string(kMovedTop));
     EXPECT_EQ(settings.ReadString("Orvanta", "Left", "<absent>"), std::to_string(kMovedLeft));
