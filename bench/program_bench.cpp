@@ -173,29 +173,39 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(6s);
   Bench bench(seconds);
 
-  const fs::path folder = bench.folder() / "Orvanta";
-  const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
-  std::ofstream(folder / "Orvanta.ini")
-      << "[Orvanta]\nAutoPlay=1\nurl=" << station.url() << "\n[urls]\nBench FM=" << station.url() << "\n";
-  TestUser::get().giveOwnership(folder);
+  // Two installations: the main window shown (the spectrum drawn), and one that shows
+  // nothing at all (HideOnStart, no tray icon), which separates drawing from playing.
+  auto install = [&](const std::string& name, const std::string& extra) {
+    const fs::path folder = bench.folder() / name;
+    const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
+    std::ofstream(folder / "Orvanta.ini")
+        << "[Orvanta]\nAutoPlay=1\n"
+        << extra << "url=" << station.url() << "\n[urls]\nBench FM=" << station.url() << "\n";
+    TestUser::get().giveOwnership(folder);
+    return program;
+  };
+  const fs::path program = install("Orvanta", "");
+  const fs::path hidden = install("Orvanta-hidden", "HideOnStart=1\nShowTrayIcon=0\n");
 
   std::printf("station %s, %d s each, one PulseAudio null sink, Xvfb\n", station.url().c_str(), seconds);
   std::fflush(stdout);
   std::vector<Result> results;
   results.push_back(bench.Measure("Orvanta", {program.string()}));
+  results.push_back(bench.Measure("Orvanta, nothing shown", {hidden.string()}));
   results.push_back(bench.Measure("mpv", {"mpv", "--no-config", "--no-video", "--ao=pulse", station.url()}));
   results.push_back(bench.Measure("ffplay", {"ffplay", "-nodisp", "-loglevel", "error", station.url()}));
 
   std::printf(
-      "\n| player  | CPU time (user+sys) | peak RSS  | process start -> first audible sample | sound heard "
-      "|\n");
+      "\n| player                 | CPU time (user+sys) | peak RSS  | process start -> first audible sample "
+      "| "
+      "sound heard |\n");
   std::printf(
-      "|---------|--------------------:|----------:|--------------------------------------:|------------:|"
-      "\n");
+      "|------------------------|--------------------:|----------:|--------------------------------------:|"
+      "------------:|\n");
   for (const Result& r : results) {
     char audible[32] = "n/a";
     if (r.firstAudibleMs) std::snprintf(audible, sizeof audible, "%.0f ms", *r.firstAudibleMs);
-    std::printf("| %-7s | %17.2f s | %5.1f MiB | %37s | %9.1f s |\n", r.name.c_str(), r.cpuSeconds,
+    std::printf("| %-22s | %17.2f s | %5.1f MiB | %37s | %9.1f s |\n", r.name.c_str(), r.cpuSeconds,
                 r.peakRssMiB, audible, r.audibleSeconds);
   }
   const bool allRan = std::all_of(results.begin(), results.end(), [](const Result& r) { return r.ran; });
