@@ -244,6 +244,8 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
     EXPECT_EQ(settings.ReadString("Orvanta", "Top", "<absent>"), std::to_string(kMovedTop));
     EXPECT_EQ(settings.ReadString("Orvanta", "Left", "<absent>"), std::to_string(kMovedLeft));
   }
+  // Beside the program, not in the folder it was started from.
+  EXPECT_FALSE(fs::exists(dir.path() / "home" / "Orvanta.ini"));
 
   // ---- the next start plays again at once, where it was left ----
   app = Launch(program, "next");
