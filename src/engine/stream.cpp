@@ -34,6 +34,10 @@ int Stream::connect() {
   HttpSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
   s.readStallMs = settings_.readStallMs;
+  s.reconnectBaseMs = settings_.reconnectBaseMs;
+  s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
+  s.reconnectLimitMs = settings_.reconnectLimitMs;
+  s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
   source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
@@ -78,6 +82,8 @@ int Stream::openDecoder() {
   d.outputRate = settings_.outputRate;
   d.outputChannels = settings_.outputChannels;
   d.titlesFromComments = !source_->hasIcyMetadata();
+  // The source outlives the decoder (stopped first, destroyed first).
+  d.currentContentType = [source = source_.get()] { return source->contentType(); };
   decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
   int result = decoder_->waitUntilOpen();
   if (result != BASS_OK) {
@@ -119,8 +125,8 @@ std::uint64_t Stream::decodedBytes() const {
   return ring_.totalRead();
 }
 
-bool Stream::connected() const {
-  return source_ && source_->connected();
+int Stream::connectionState() const {
+  return source_ ? source_->connectionState() : HttpSource::kEnded;
 }
 
 const char* Stream::tags(std::uint32_t kind) {
@@ -160,8 +166,12 @@ StreamTimes Stream::times() const {
     std::lock_guard lock(timesMutex_);
     t = times_;
   }
-  if (source_) t.bufferFull = source_->firstFullAt();
+  if (source_) {
+    t.bufferFull = source_->firstFullAt();
+    t.reconnects = source_->reconnects();
+  }
   t.underruns = underruns_.load();
+  t.starvedFrames = starvedFrames_.load();
   return t;
 }
 
@@ -176,6 +186,7 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
   starving_ = starving;
 
   const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
+  if (starving) starvedFrames_.fetch_add((scratch.size() - got) / channels);
   const std::size_t frames = scratch.size() / channels;
   {
     std::lock_guard lock(historyMutex_);

@@ -9,8 +9,9 @@
 // small mutex, held by the audio thread only for a copy. shutdown() aborts the ring
 // and the fifo first so that every thread wakes, then joins both.
 //
-// The source is replaceable on its own (a reconnect can open a new one writing into
-// the same ring) without touching the decoder, the handle or the output.
+// Reconnects happen inside the source (same thread, same ring, a boundary where the
+// new connection begins) and inside the decoder (a fresh demuxer at the boundary),
+// so the handle, the fifo and the output never notice beyond a possible dry spell.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -32,7 +33,11 @@ namespace orvanta::engine {
 struct StreamSettings {
   int bufferMs = 2000;  // fill target, in ms of audio at the stream's bit rate
   int connectTimeoutMs = 5000;
-  int readStallMs = 15000;
+  int readStallMs = 6000;
+  int reconnectBaseMs = 1000;
+  int reconnectMaxWaitMs = 30000;
+  int reconnectLimitMs = 300000;
+  int reconnectNotFoundMs = 20000;
   int outputRate = 44100;
   int outputChannels = 2;
 };
@@ -45,7 +50,9 @@ struct StreamTimes {
   std::optional<Clock::time_point> formatKnown;
   std::optional<Clock::time_point> bufferFull;
   std::optional<Clock::time_point> firstAudible;
-  std::uint32_t underruns = 0;  // times playback ran dry before the stream's end
+  std::uint32_t underruns = 0;      // times playback ran dry before the stream's end
+  std::uint64_t starvedFrames = 0;  // output frames of silence those dry spells filled
+  int reconnects = 0;               // connections made after the first
 };
 
 class Stream final : public PlaybackSource {
@@ -82,7 +89,8 @@ class Stream final : public PlaybackSource {
   std::uint64_t bufferedBytes() const;
   std::uint64_t downloadedBytes() const;
   std::uint64_t decodedBytes() const;
-  bool connected() const;
+  // BASS_FILEPOS_CONNECTED: 1 connected, 2 reconnecting, 0 ended for good.
+  int connectionState() const;
 
   // Tag text in the engine's layout; null when absent. Valid until the next call of
   // the same kind on this stream.
@@ -123,6 +131,7 @@ class Stream final : public PlaybackSource {
   bool audibleSeen_ = false;  // audio thread only
   bool starving_ = false;     // audio thread only
   std::atomic<std::uint32_t> underruns_{0};
+  std::atomic<std::uint64_t> starvedFrames_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
 };

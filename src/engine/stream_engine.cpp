@@ -171,6 +171,10 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
   settings.readStallMs = options_.readStallMs;
   settings.bufferMs = options_.bufferMs;
+  settings.reconnectBaseMs = options_.reconnectBaseMs;
+  settings.reconnectMaxWaitMs = options_.reconnectMaxWaitMs;
+  settings.reconnectLimitMs = options_.reconnectLimitMs;
+  settings.reconnectNotFoundMs = options_.reconnectNotFoundMs;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(static_cast<const char16_t*>(url))
                                                        : std::string(static_cast<const char*>(url));
   Created created;
@@ -274,7 +278,8 @@ QWORD StreamEngine::BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
       result = stream->bufferedBytes();
       break;
     case BASS_FILEPOS_CONNECTED:
-      result = stream->connected() ? 1 : 0;
+      // Non-zero while reconnecting too: the caller's buffering wait keeps waiting.
+      result = static_cast<QWORD>(stream->connectionState());
       break;
     default:
       fail(BASS_ERROR_ILLPARAM);

@@ -24,10 +24,20 @@ struct EngineOptions {
   std::string sdlDriver;
   // For the "disk" driver: the raw output file.
   std::string diskOutputPath;
-  // No byte for this long from a server that is streaming: the stream ends (ms).
-  int readStallMs = 15000;
+  // No byte for this long from a server that is streaming: the connection is taken
+  // for dead and a new one is made (ms).
+  int readStallMs = 6000;
   // Fill target in ms of audio (see docs/engine.md for why 2000).
   int bufferMs = 2000;
+  // Reconnecting a dropped endless stream: the first attempt goes at once, then the
+  // waits start at reconnectBaseMs and double up to reconnectMaxWaitMs; an outage
+  // longer than reconnectLimitMs ends the stream (0: never reconnect).
+  int reconnectBaseMs = 1000;
+  int reconnectMaxWaitMs = 30000;
+  int reconnectLimitMs = 300000;
+  // Icecast answers 404 while a mount's source is away (a source or server restart):
+  // a 404 this soon after a drop is retried; any other 4xx, or a later 404, ends it.
+  int reconnectNotFoundMs = 20000;
 };
 
 class StreamEngine final : public AudioEngine {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -123,6 +124,40 @@ TEST_F(EngineIcecast, EveryCodecAStationSendsPlaysItsTone) {
     EXPECT_TRUE(WaitUntil([&] { return std::abs(PeakHz(h) - c.hz) <= 1.5 * binHz; })) << PeakHz(h);
     EXPECT_TRUE(engine_.BASS_StreamFree(h));
   }
+}
+
+TEST_F(EngineIcecast, StationPlaysAgainByItselfAfterTheServerRestarts) {
+  IcecastStation station({.toneHz = 1000, .name = "Restart FM"});
+  const HSTREAM h = Create(station.url());
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << station.diagnostics();
+  const QWORD end = engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
+  ASSERT_TRUE(
+      WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) * 100 / end > 99; }));
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  const double binHz = engine_.outputRate() / 1024.0;
+  EXPECT_TRUE(WaitUntil([&] { return std::abs(PeakHz(h) - 1000) <= 1.5 * binHz; })) << PeakHz(h);
+
+  station.restart();  // down, up on the same port, the source again
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto times = engine_.streamTimes(h);
+        return times && times->reconnects >= 1 &&
+               engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 1;
+      },
+      60s))
+      << station.diagnostics();
+  // The tone again, from the new connection: the buffer from before is long played out.
+  const auto starvedBefore = engine_.streamTimes(h)->starvedFrames;
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(WaitUntil([&] { return std::abs(PeakHz(h) - 1000) <= 1.5 * binHz; })) << PeakHz(h);
+  const auto times = engine_.streamTimes(h);
+  ASSERT_TRUE(times.has_value()) << "same handle";
+  // Played on without running dry once the new connection was in.
+  EXPECT_EQ(times->starvedFrames, starvedBefore);
+  const auto silenceMs = static_cast<int>(times->starvedFrames * 1000 / engine_.outputRate());
+  RecordProperty("silence heard across the restart (ms)", silenceMs);
+  std::printf("server restart: %d reconnect(s), %d ms of silence heard\n", times->reconnects, silenceMs);
+  EXPECT_TRUE(engine_.BASS_ChannelStop(h));
 }
 
 }  // namespace

@@ -8,14 +8,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +23,7 @@
 #include "engine/stream_engine.h"
 #include "fixture_server.h"
 #include "orvanta/build_config.h"
+#include "untrusted_tls_server.h"
 
 namespace orvanta::engine {
 namespace {
@@ -33,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FixtureConnection;
 using test::FixtureServer;
+using test::UntrustedTlsServer;
 
 constexpr DWORD kFlags = BASS_STREAM_AUTOFREE | BASS_STREAM_BLOCK | BASS_STREAM_STATUS;
 // "Does not hang" bound for waits on the network; never a speed claim.
@@ -358,9 +357,14 @@ TEST_F(EngineStreams, PlaylistsAreFollowedPastDeadEntries) {
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
 }
 
-TEST_F(EngineStreams, ClosedConnectionPlaysOutWhatWasBufferedThenFreesItself) {
+TEST_F(EngineStreams, FiniteResponsePlaysOutWhatWasBufferedThenFreesItself) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3").substr(0, 40000);  // ~2.5 s, cut mid-frame
-  server_.route("/short", [=](FixtureConnection& c) { ServeFile(c, "audio/mpeg", audio); });
+  // A known length, all of it received: the end of the stream, not a drop.
+  server_.route("/short", [=](FixtureConnection& c) {
+    c.send(HttpResponse("HTTP/1.0 200 OK",
+                        {"Content-Type: audio/mpeg", "Content-Length: " + std::to_string(audio.size())}));
+    c.send(audio);
+  });
   const HSTREAM h = Create(server_.url("/short"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
   ASSERT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 0; }));
@@ -373,6 +377,7 @@ TEST_F(EngineStreams, ClosedConnectionPlaysOutWhatWasBufferedThenFreesItself) {
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
   EXPECT_FALSE(engine_.BASS_ChannelPlay(h, false));
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+  EXPECT_EQ(server_.connectionCount(), 1);  // no reconnect
 }
 
 TEST_F(EngineStreams, StopAndFreeReturnPromptlyWhileTheServerStalls) {
@@ -549,56 +554,6 @@ TEST(EngineOutput, VolumeScalesTheSamplesButNotTheSpectrum) {
   // The spectrum is taken before the volume: a half-scale sine reads about 0.21 to 0.25.
   EXPECT_GT(spectrumPeak, 0.15f);
 }
-
-// A TLS server whose certificate nobody trusts: the openssl command line, on loopback.
-class UntrustedTlsServer {
- public:
-  UntrustedTlsServer() {
-    dir_ = std::filesystem::temp_directory_path() / ("orvanta-tls-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    const std::string cmd =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
-        (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return;
-    port_ = ClosedPort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const std::string accept = "127.0.0.1:" + std::to_string(port_);
-      const std::string cert = (dir_ / "cert.pem").string();
-      const std::string key = (dir_ / "key.pem").string();
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
-               cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ready_ = WaitUntil([&] {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(port_);
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      ::close(fd);
-      return up;
-    });
-  }
-  ~UntrustedTlsServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    std::filesystem::remove_all(dir_);
-  }
-  bool ready() const { return ready_; }
-  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  std::filesystem::path dir_;
-  unsigned short port_ = 0;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
 
 TEST_F(EngineStreams, UntrustedCertificateIsATlsError) {
   UntrustedTlsServer tls;

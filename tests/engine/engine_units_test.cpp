@@ -170,6 +170,41 @@ TEST(ErrorCodes, TransferFailuresMapToEngineCodes) {
   }
 }
 
+TEST(ErrorCodes, OnlyFailuresThatHealByWaitingAreRetried) {
+  struct Case {
+    CURLcode result;
+    long status;
+    bool notFoundMayHeal;
+    bool retry;
+  };
+  const std::vector<Case> cases = {
+      {CURLE_OK, 200, false, true},  // an endless stream that ended was cut off
+      {CURLE_PARTIAL_FILE, 200, false, true},
+      {CURLE_RECV_ERROR, 200, false, true},
+      {CURLE_GOT_NOTHING, 0, false, true},
+      {CURLE_COULDNT_CONNECT, 0, false, true},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, false, true},
+      {CURLE_OPERATION_TIMEDOUT, 0, false, true},
+      {CURLE_HTTP_RETURNED_ERROR, 503, false, true},
+      {CURLE_HTTP_RETURNED_ERROR, 500, false, true},
+      {CURLE_HTTP_RETURNED_ERROR, 404, false, false},
+      {CURLE_HTTP_RETURNED_ERROR, 404, true, true},  // an Icecast mount whose source is coming back
+      {CURLE_HTTP_RETURNED_ERROR, 403, true, false},
+      {CURLE_HTTP_RETURNED_ERROR, 401, false, false},
+      {CURLE_HTTP_RETURNED_ERROR, 410, false, false},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, false, false},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, true, false},
+      {CURLE_SSL_CONNECT_ERROR, 0, false, false},
+      {CURLE_UNSUPPORTED_PROTOCOL, 0, false, false},  // "ICY 404", or a redirect to ftp:
+      {CURLE_TOO_MANY_REDIRECTS, 302, false, false},
+      {CURLE_OUT_OF_MEMORY, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(curl_easy_strerror(c.result)) + " " + std::to_string(c.status));
+    EXPECT_EQ(ShouldRetryTransfer(c.result, c.status, c.notFoundMayHeal), c.retry);
+  }
+}
+
 TEST(FormatHint, ContentTypesNameDemuxers) {
   EXPECT_EQ(DemuxerForContentType("audio/mpeg"), "mp3");
   EXPECT_EQ(DemuxerForContentType(" Audio/AACP ; charset=x"), "aac");
@@ -224,6 +259,32 @@ TEST(ByteRing, ReaderSeesTheEndAfterDraining) {
   std::uint8_t out[4]{};
   EXPECT_EQ(ring.read(out), 2u);
   EXPECT_EQ(ring.read(out), 0u);
+}
+
+TEST(ByteRing, ReadsStopAtAConnectionBoundary) {
+  ByteRing ring(16);
+  const std::uint8_t old[] = {1, 2, 3};
+  const std::uint8_t fresh[] = {4, 5};
+  ring.write(old);
+  ring.markBoundary();
+  ring.markBoundary();  // a connection that brought nothing adds no second stop
+  ring.write(fresh);
+  std::uint8_t out[8]{};
+  EXPECT_FALSE(ring.atBoundary());
+  EXPECT_EQ(ring.read(out), 3u);  // never across the boundary, though more is there
+  EXPECT_TRUE(ring.atBoundary());
+  EXPECT_EQ(ring.read(out), 0u);
+  ring.passBoundary();
+  EXPECT_FALSE(ring.atBoundary());
+  EXPECT_EQ(ring.read(out), 2u);
+  EXPECT_EQ(out[0], 4);
+  // A reader waiting on an empty ring wakes at a boundary.
+  std::size_t got = 1;
+  std::thread reader([&] { got = ring.read(out); });
+  ring.markBoundary();
+  reader.join();
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(ring.atBoundary());
 }
 
 TEST(SpectrumAnalyser, SineOnABinReadsHalfAndDcLandsInBinZero) {

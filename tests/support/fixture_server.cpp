@@ -156,6 +156,11 @@ std::vector<std::vector<std::string>> FixtureServer::requests() const {
   return requests_;
 }
 
+void FixtureServer::dropConnections() {
+  std::lock_guard lock(mutex_);
+  for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+}
+
 bool FixtureServer::waitForStop(int ms) {
   std::unique_lock lock(mutex_);
   return stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_.load(); });

@@ -76,6 +76,9 @@ class FixtureServer {
   // Request header blocks seen so far, in arrival order.
   std::vector<std::vector<std::string>> requests() const;
   int connectionCount() const noexcept { return connections_.load(); }
+  // Shuts every open connection down at once, as a server that drops its listeners
+  // does (a restart, or a client that stopped reading). New connections are served.
+  void dropConnections();
 
   // Interleaves ICY metadata: after every `metaint` audio bytes a length byte and the
   // block (NUL-padded to a multiple of 16). Blocks are taken in turn; when they run out,

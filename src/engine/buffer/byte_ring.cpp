@@ -54,6 +54,27 @@ void ByteRing::finish() {
   dataReady_.notify_all();
 }
 
+void ByteRing::markBoundary() {
+  {
+    std::lock_guard lock(mutex_);
+    if (aborted_ || finished_) return;
+    // A connection that brought no bytes leaves nothing to start afresh on.
+    if (!boundaries_.empty() && boundaries_.back() == written_) return;
+    boundaries_.push_back(written_);
+  }
+  dataReady_.notify_all();
+}
+
+bool ByteRing::atBoundary() const {
+  std::lock_guard lock(mutex_);
+  return atBoundaryLocked();
+}
+
+void ByteRing::passBoundary() {
+  std::lock_guard lock(mutex_);
+  while (atBoundaryLocked()) boundaries_.pop_front();
+}
+
 std::size_t ByteRing::copyOut(std::span<std::uint8_t> out) const {
   const std::size_t n = std::min(out.size(), size_);
   if (n == 0) return 0;  // memcpy must not see the null pointer of an empty span
@@ -68,9 +89,10 @@ std::size_t ByteRing::read(std::span<std::uint8_t> out) {
   std::size_t n = 0;
   {
     std::unique_lock lock(mutex_);
-    dataReady_.wait(lock, [&] { return aborted_ || finished_ || size_ > 0; });
-    if (aborted_) return 0;
-    n = copyOut(out);
+    dataReady_.wait(lock, [&] { return aborted_ || finished_ || size_ > 0 || atBoundaryLocked(); });
+    if (aborted_ || atBoundaryLocked()) return 0;
+    const std::uint64_t untilBoundary = boundaries_.empty() ? out.size() : boundaries_.front() - read_;
+    n = copyOut(out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), untilBoundary))));
     head_ = (head_ + n) % data_.size();
     size_ -= n;
     read_ += n;

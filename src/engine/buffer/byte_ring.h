@@ -4,9 +4,14 @@
 // the fill level. One mutex guards the indices, two condition variables carry the
 // wake-ups: `dataReady_` for the reader, `roomReady_` for a writer waiting at the
 // high mark. abort() wakes both sides for good, so no wait outlives a stop.
+//
+// A reconnect marks a boundary where the new connection's bytes begin: the reader
+// stops there (read() returns 0 and atBoundary() is true) so that the decoder can
+// start afresh on the new bytes, then passBoundary() lets it read on.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -28,9 +33,16 @@ class ByteRing {
   bool waitForLevelAtMost(std::size_t mark);
   // No more bytes will come; the reader drains what is left and then sees the end.
   void finish();
+  // The bytes written from now on come from a new connection.
+  void markBoundary();
 
-  // Reader side. Blocks until some bytes, the end or an abort; 0 means end or abort.
+  // Reader side. Blocks until some bytes, a boundary, the end or an abort; 0 means
+  // one of the last three. Never reads across a boundary.
   std::size_t read(std::span<std::uint8_t> out);
+  // True when every byte before a boundary has been read.
+  bool atBoundary() const;
+  // Moves the reader past the boundary it stands at.
+  void passBoundary();
   // Copies up to out.size() bytes without consuming them, once `minBytes` are there
   // (or the end or an abort came first).
   std::size_t peek(std::span<std::uint8_t> out, std::size_t minBytes);
@@ -41,6 +53,7 @@ class ByteRing {
 
  private:
   std::size_t copyOut(std::span<std::uint8_t> out) const;  // lock held
+  bool atBoundaryLocked() const { return !boundaries_.empty() && boundaries_.front() <= read_; }
 
   mutable std::mutex mutex_;
   std::condition_variable dataReady_;
@@ -50,6 +63,7 @@ class ByteRing {
   std::size_t size_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t read_ = 0;
+  std::deque<std::uint64_t> boundaries_;  // stream offsets (in written_ terms) of new connections
   bool finished_ = false;
   bool aborted_ = false;
 };

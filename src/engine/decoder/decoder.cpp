@@ -1,5 +1,6 @@
 #include "engine/decoder/decoder.h"
 
+#include <array>
 #include <new>
 #include <optional>
 
@@ -107,7 +108,29 @@ void Decoder::run() {
 }
 
 int Decoder::open() {
+  const int result = openDemuxer(settings_.contentType);
+  if (result != BASS_OK) return result;
   Impl& d = *impl_;
+  const AVCodecParameters* par = d.format->streams[d.streamIndex]->codecpar;
+  {
+    std::lock_guard lock(mutex_);
+    format_.codec = d.codec->get()->codec->name;
+    format_.demuxer = d.format->iformat->name;
+    format_.sampleRate = par->sample_rate;
+    format_.channels = par->ch_layout.nb_channels;
+    format_.bitRate = par->bit_rate > 0 ? par->bit_rate : d.format->bit_rate;
+    format_.probeBytes = input_.totalRead();
+  }
+  if (settings_.titlesFromComments) updateCommentTitle();
+  return BASS_OK;
+}
+
+int Decoder::openDemuxer(const std::string& contentType) {
+  Impl& d = *impl_;
+  // The format context reads through the I/O context: close it first.
+  d.streamIndex = -1;
+  d.codec.reset();
+  d.format.reset();
   d.io = std::make_unique<AvioContext>(
       [this](std::uint8_t* buffer, int size) -> int {
         const std::size_t n = input_.read(std::span(buffer, static_cast<std::size_t>(size)));
@@ -119,7 +142,7 @@ int Decoder::open() {
       [](void* self) -> int { return static_cast<Decoder*>(self)->stopRequested_.load() ? 1 : 0; }, this};
 
   const AVInputFormat* inputFormat = nullptr;
-  if (const auto name = DemuxerForContentType(settings_.contentType); !name.empty()) {
+  if (const auto name = DemuxerForContentType(contentType); !name.empty()) {
     inputFormat = av_find_input_format(std::string(name).c_str());
   }
   if (inputFormat == nullptr &&
@@ -157,18 +180,48 @@ int Decoder::open() {
   if (avcodec_parameters_to_context(d.codec->get(), par) < 0) return BASS_ERROR_CODEC;
   if (avcodec_open2(d.codec->get(), codec, nullptr) < 0) return BASS_ERROR_CODEC;
   d.streamIndex = index;
-
-  {
-    std::lock_guard lock(mutex_);
-    format_.codec = codec->name;
-    format_.demuxer = d.format->iformat->name;
-    format_.sampleRate = par->sample_rate;
-    format_.channels = par->ch_layout.nb_channels;
-    format_.bitRate = par->bit_rate > 0 ? par->bit_rate : d.format->bit_rate;
-    format_.probeBytes = input_.totalRead();
-  }
-  if (settings_.titlesFromComments) updateCommentTitle();
   return BASS_OK;
+}
+
+bool Decoder::restartAfterBoundary() {
+  while (!stopRequested_.load()) {
+    input_.passBoundary();
+    const std::string type =
+        settings_.currentContentType ? settings_.currentContentType() : settings_.contentType;
+    int result = BASS_ERROR_FILEFORM;
+    try {
+      result = openDemuxer(type);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (result == BASS_OK) {
+      if (settings_.titlesFromComments) updateCommentTitle();
+      return true;
+    }
+    // Nothing we can play on this connection: its bytes are skipped; the next may do.
+    if (!skipToBoundary()) return false;
+  }
+  return false;
+}
+
+bool Decoder::skipToBoundary() {
+  std::array<std::uint8_t, kIoBufferBytes> scratch{};
+  while (!stopRequested_.load()) {
+    if (input_.read(scratch) == 0) return input_.atBoundary();
+  }
+  return false;
+}
+
+bool Decoder::drainCodec() {
+  Impl& d = *impl_;
+  AVCodecContext* codec = d.codec->get();
+  bool running = true;
+  avcodec_send_packet(codec, nullptr);
+  while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
+    running = deliverFrame(*d.frame);
+    av_frame_unref(d.frame.get());
+  }
+  return running;
 }
 
 void Decoder::updateCommentTitle() {
@@ -233,11 +286,18 @@ bool Decoder::deliverFrame(const AVFrame& frame) {
 
 void Decoder::decodeLoop() {
   Impl& d = *impl_;
-  AVCodecContext* codec = d.codec->get();
   bool running = true;
   while (running && !stopRequested_.load()) {
     const int read = av_read_frame(d.format.get(), d.packet.get());
-    if (read < 0) break;  // end of data, or stopped
+    if (read < 0) {
+      // A reconnect's boundary: finish the old connection's frames, start afresh.
+      if (!stopRequested_.load() && input_.atBoundary()) {
+        running = drainCodec() && restartAfterBoundary();
+        continue;
+      }
+      break;  // end of data, or stopped
+    }
+    AVCodecContext* codec = d.codec->get();
     if (d.packet->stream_index == d.streamIndex) {
       // Damaged packets are skipped; the decoder resynchronises on the next one.
       if (avcodec_send_packet(codec, d.packet.get()) >= 0) {
@@ -260,11 +320,7 @@ void Decoder::decodeLoop() {
   }
   if (!running || stopRequested_.load()) return;
   // Play out what the decoder and the resampler still hold.
-  avcodec_send_packet(codec, nullptr);
-  while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {
-    running = deliverFrame(*d.frame);
-    av_frame_unref(d.frame.get());
-  }
+  running = drainCodec();
   if (running && d.swr) {
     const int capacity = swr_get_out_samples(d.swr.get(), 0);
     if (capacity > 0) {

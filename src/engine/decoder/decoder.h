@@ -6,9 +6,15 @@
 // title; both are guarded by `mutex_`. To stop, the owner aborts the ring and the
 // fifo (which wakes every blocking read and write) and then calls stop(), which
 // also makes FFmpeg's interrupt callback give up.
+//
+// After a reconnect the ring carries a boundary: the new connection starts at some
+// other frame (or, for Ogg, with a new logical stream). The decoder plays out what
+// the old demuxer held, then opens a fresh demuxer and codec on the new bytes; the
+// fifo and the resampler carry on, so the output never restarts.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +33,9 @@ struct DecoderSettings {
   int outputRate = 44100;
   int outputChannels = 2;
   bool titlesFromComments = false;  // build a StreamTitle from in-stream comments
+  // The content type of the connection now delivering (asked again after a
+  // reconnect); empty function: `contentType` stays.
+  std::function<std::string()> currentContentType;
 };
 
 struct StreamFormat {
@@ -55,6 +64,10 @@ class Decoder {
  private:
   void run();
   int open();
+  int openDemuxer(const std::string& contentType);
+  bool restartAfterBoundary();
+  bool skipToBoundary();
+  bool drainCodec();
   void decodeLoop();
   bool deliverFrame(const AVFrame& frame);
   void updateCommentTitle();

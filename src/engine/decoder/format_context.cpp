@@ -3,6 +3,10 @@
 namespace orvanta::engine {
 
 FormatContext::~FormatContext() {
+  reset();
+}
+
+void FormatContext::reset() noexcept {
   if (ctx_ != nullptr) avformat_close_input(&ctx_);
 }
 

@@ -18,6 +18,7 @@ class FormatContext {
   // avformat_open_input on `pb` (not owned); `format` may be null to probe.
   // `interrupt` is polled by FFmpeg during blocking reads. Returns an AVERROR or 0.
   int open(AVIOContext* pb, const AVInputFormat* format, AVIOInterruptCB interrupt, AVDictionary** options);
+  void reset() noexcept;  // closes the input; open() may follow
   AVFormatContext* get() const noexcept { return ctx_; }
   AVFormatContext* operator->() const noexcept { return ctx_; }
 

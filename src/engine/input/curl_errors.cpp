@@ -51,4 +51,24 @@ int ErrorCodeForTransfer(CURLcode result, long httpStatus) noexcept {
   }
 }
 
+bool ShouldRetryTransfer(CURLcode result, long httpStatus, bool notFoundMayHeal) noexcept {
+  switch (result) {
+    case CURLE_OK:  // an endless stream that ended was cut off
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return true;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return httpStatus >= 500 || (httpStatus == 404 && notFoundMayHeal);
+    default:
+      return false;  // TLS, protocol, redirect and local failures do not heal by waiting
+  }
+}
+
 }  // namespace orvanta::engine

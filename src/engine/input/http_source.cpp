@@ -16,6 +16,15 @@ namespace {
 // A header block larger than this is not a radio server talking to us.
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxHeaderLines = 200;
+// A connection that delivered for this long was no flapping server: the next drop
+// starts a new outage (prompt first retry, full time limit).
+constexpr auto kSteadyConnection = std::chrono::seconds(10);
+
+// Failures that say the server could not be reached at all (down, restarting, no network).
+bool IsUnreachable(CURLcode result, bool timedOut) {
+  return timedOut || result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
+         result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_OPERATION_TIMEDOUT;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -62,7 +71,12 @@ HttpSource::~HttpSource() {
 }
 
 void HttpSource::stop() {
-  stopRequested_.store(true);
+  {
+    // Under the lock, so that a reconnect wait cannot miss it.
+    std::lock_guard lock(mutex_);
+    stopRequested_.store(true);
+  }
+  stopCv_.notify_all();
   multi_.wakeup();
   if (thread_.joinable()) thread_.join();
 }
@@ -142,9 +156,70 @@ void HttpSource::setUpTransfer() {
 
 void HttpSource::run() {
   setUpTransfer();
+  bool inOutage = false;
+  int attempts = 0;  // reconnect attempts in this outage
+  Clock::time_point outageStart;
+  bool serverWasDown = false;  // this outage saw the server unreachable
+  for (;;) {
+    const TransferEnd end = transfer();
+    if (stopRequested_.load()) return finishTransfer(BASS_OK);  // our own stop is no failure
+    const auto now = Clock::now();
+    // A connection that played for a while ends the outage before it: the next drop
+    // starts again with a prompt retry.
+    if (!inOutage || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
+      inOutage = true;
+      attempts = 0;
+      outageStart = now;
+      serverWasDown = false;
+    }
+    const bool notFoundMayHeal =
+        serverWasDown || now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs);
+    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error);
+    serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
+    // The first attempt goes at once (the buffer still plays); then the waits grow.
+    std::chrono::milliseconds wait{0};
+    if (attempts > 0) {
+      const long long base = std::max(settings_.reconnectBaseMs, 1);
+      const int doublings = std::min(attempts - 1, 20);
+      wait = std::chrono::milliseconds(std::min<long long>(base << doublings, settings_.reconnectMaxWaitMs));
+    }
+    if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
+      return finishTransfer(end.error);
+    }
+    link_.store(kReconnecting);
+    ++attempts;
+    if (!waitBeforeRetry(wait)) return finishTransfer(BASS_OK);
+  }
+}
+
+bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
+  // Before the format is known a failure is the creation's error, not a drop.
+  if (settings_.reconnectLimitMs <= 0 || !streaming_.load()) return false;
+  if (end.malformed || end.error == BASS_ERROR_MEM) return false;
+  // A response with a known length that was all received has simply ended.
+  if (end.gotResponse && !end.endless) return false;
+  if (end.timedOut) return true;
+  return ShouldRetryTransfer(end.result, end.httpStatus, notFoundMayHeal);
+}
+
+bool HttpSource::waitBeforeRetry(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  return !stopCv_.wait_for(lock, wait, [&] { return stopRequested_.load(); });
+}
+
+HttpSource::TransferEnd HttpSource::transfer() {
+  TransferEnd end;
+  stripper_.reset();  // until this connection's final headers say how to cut it
+  pendingLines_.clear();
+  pendingBytes_ = 0;
+  headerOverflow_ = false;
+  paused_ = false;
+  responseStarted_ = false;
+  endless_ = false;
+  responseAt_.reset();
   if (!multi_.attach(easy_.get())) {
-    finishTransfer(BASS_ERROR_MEM);
-    return;
+    end.error = BASS_ERROR_MEM;
+    return end;
   }
   lastActivity_ = Clock::now();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
@@ -171,16 +246,12 @@ void HttpSource::run() {
     if (done || running == 0) break;
     if (paused_) continue;
 
-    bool headersIn = false;
-    {
-      std::lock_guard lock(mutex_);
-      headersIn = headersDone_;
-    }
     const auto now = Clock::now();
-    const auto stallLimit =
-        std::chrono::milliseconds(streaming_.load() ? settings_.readStallMs : settings_.connectTimeoutMs);
+    // Until this connection's headers are in, a silent server gets the connect timeout.
+    const auto stallLimit = std::chrono::milliseconds(
+        streaming_.load() && responseStarted_ ? settings_.readStallMs : settings_.connectTimeoutMs);
     auto deadline = lastActivity_ + stallLimit;
-    if (!headersIn) deadline = std::min(deadline, headerDeadline);
+    if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
     if (now >= deadline) {
       timedOut = true;
       break;
@@ -193,23 +264,29 @@ void HttpSource::run() {
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   multi_.detach();
-  int error = BASS_OK;
+  end.result = result;
+  end.httpStatus = status;
+  end.timedOut = timedOut;
+  end.malformed = headerOverflow_;
+  end.gotResponse = responseStarted_;
+  end.endless = endless_;
+  end.responseAt = responseAt_;
   if (stopRequested_.load()) {
-    error = BASS_OK;  // our own stop is no failure
+    end.error = BASS_OK;
   } else if (timedOut) {
-    error = BASS_ERROR_TIMEOUT;
+    end.error = BASS_ERROR_TIMEOUT;
   } else if (headerOverflow_) {
-    error = BASS_ERROR_FILEOPEN;
+    end.error = BASS_ERROR_FILEOPEN;
   } else if (done && result != CURLE_OK && result != CURLE_WRITE_ERROR) {
-    error = ErrorCodeForTransfer(result, status);
+    end.error = ErrorCodeForTransfer(result, status);
   } else if (done && result == CURLE_WRITE_ERROR) {
-    error = BASS_ERROR_FILEOPEN;
+    end.error = BASS_ERROR_FILEOPEN;
   }
-  finishTransfer(error);
+  return end;
 }
 
 void HttpSource::finishTransfer(int error) {
-  connected_.store(false);
+  link_.store(kEnded);
   ring_.finish();
   {
     std::lock_guard lock(mutex_);
@@ -263,7 +340,12 @@ void HttpSource::finishHeaders() {
   std::string contentType;
   std::size_t metaint = 0;
   std::optional<int> bitrate;
+  bool hasLength = false;
+  // Any icy-* header marks a radio server: its streams are endless whatever it says.
+  bool icyHeaders = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
   for (const auto& line : pendingLines_) {
+    if (StartsWithNoCase(line, "icy-")) icyHeaders = true;
+    if (auto v = HeaderValue(line, "Content-Length")) hasLength = ParseNumber(*v).has_value();
     if (auto v = HeaderValue(line, "Content-Type")) contentType = std::string(*v);
     if (auto v = HeaderValue(line, "icy-metaint")) {
       const auto n = ParseNumber(*v);
@@ -276,6 +358,15 @@ void HttpSource::finishHeaders() {
     }
   }
   stripper_.emplace(metaint);
+  responseStarted_ = true;
+  responseAt_ = Clock::now();
+  endless_ = !hasLength || icyHeaders;
+  if (responses_++ > 0) {
+    // A reconnect: the decoder starts afresh where this connection's bytes begin.
+    ring_.markBoundary();
+    reconnects_.fetch_add(1);
+    link_.store(kConnected);
+  }
   {
     std::lock_guard lock(mutex_);
     headerLines_ = pendingLines_;

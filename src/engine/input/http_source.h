@@ -10,6 +10,14 @@
 // Back-pressure: when the ring holds `highMark` bytes the write callback pauses the
 // transfer; the thread then sleeps on the ring until the level falls to the low mark
 // and resumes it. Memory stays at the ring's fixed size.
+//
+// Reconnect: once streaming, when the connection of an endless response (no
+// Content-Length, or an ICY/Icecast stream) drops or stalls, the same thread
+// connects again to the same URL after growing waits (none, then base, 2 x base, ...
+// up to maxWait) for at most `reconnectLimitMs` per outage, and marks a boundary in
+// the ring where the new connection's bytes begin. TLS failures and 4xx answers end
+// it (a 404 only after `reconnectNotFoundMs`, see ShouldRetryTransfer). The waits sleep on `stopCv_`, so
+// stop() ends them at once.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,8 +37,14 @@ namespace orvanta::engine {
 
 struct HttpSourceSettings {
   int connectTimeoutMs = 5000;  // also the limit for a response that never comes
-  int readStallMs = 15000;      // no byte for this long while streaming: the server is dead
+  int readStallMs = 6000;       // no byte for this long while streaming: the connection is dead
   int maxRedirects = 5;
+  int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
+  int reconnectMaxWaitMs = 30000;  // the longest wait between two attempts
+  int reconnectLimitMs = 300000;   // an outage longer than this ends the stream; 0: never reconnect
+  // A 404 this soon after a drop (or after the server was unreachable) is a mount
+  // whose source is coming back, not a stream that is gone.
+  int reconnectNotFoundMs = 20000;
 };
 
 class HttpSource {
@@ -61,7 +75,14 @@ class HttpSource {
   std::string lastMetadata() const;
   bool hasIcyMetadata() const { return metaint() > 0; }
 
-  bool connected() const noexcept { return connected_.load(); }
+  // What BASS_FILEPOS_CONNECTED reads: 1 while a connection delivers, 2 while
+  // reconnecting, 0 once the download has ended for good.
+  static constexpr int kEnded = 0;
+  static constexpr int kConnected = 1;
+  static constexpr int kReconnecting = 2;
+  int connectionState() const noexcept { return link_.load(); }
+  // Connections made after the first (reconnects).
+  int reconnects() const noexcept { return reconnects_.load(); }
   // BASS_OK, or the error that ended the transfer (also after the headers came).
   int error() const;
   std::uint64_t downloadedBytes() const noexcept { return downloaded_.load(); }
@@ -74,7 +95,22 @@ class HttpSource {
   void setStreaming() noexcept { streaming_.store(true); }
 
  private:
+  // How one connection ended.
+  struct TransferEnd {
+    int error = 0;  // engine error code, BASS_OK for a clean end
+    CURLcode result = CURLE_OK;
+    long httpStatus = 0;
+    bool timedOut = false;     // our own stall or header limit
+    bool malformed = false;    // oversized header block
+    bool gotResponse = false;  // the final headers came
+    bool endless = false;      // ... and announced no length (or ICY)
+    std::optional<Clock::time_point> responseAt;
+  };
+
   void run();
+  TransferEnd transfer();
+  bool shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const;
+  bool waitBeforeRetry(std::chrono::milliseconds wait);  // false when stopped
   void setUpTransfer();
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
@@ -99,10 +135,15 @@ class HttpSource {
   std::size_t pendingBytes_ = 0;
   bool headerOverflow_ = false;
   bool paused_ = false;
+  bool responseStarted_ = false;  // the current connection's final headers came
+  bool endless_ = false;          // ... without a length (or as ICY)
+  std::optional<Clock::time_point> responseAt_;
+  int responses_ = 0;  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
+  std::condition_variable stopCv_;  // wakes a reconnect wait
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
@@ -115,7 +156,8 @@ class HttpSource {
   std::optional<Clock::time_point> firstFullAt_;
 
   std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> connected_{true};
+  std::atomic<int> link_{kConnected};
+  std::atomic<int> reconnects_{0};
   std::atomic<bool> streaming_{false};
   std::atomic<std::size_t> highMark_;
   std::atomic<std::uint64_t> downloaded_{0};
