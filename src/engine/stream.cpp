@@ -125,6 +125,11 @@ std::uint64_t Stream::decodedBytes() const {
   return ring_.totalRead();
 }
 
+void Stream::setState(State s) {
+  state_.store(s);
+  if (source_) source_->setHeld(s == State::kPaused);
+}
+
 int Stream::connectionState() const {
   return source_ ? source_->connectionState() : HttpSource::kEnded;
 }

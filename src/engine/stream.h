@@ -97,7 +97,8 @@ class Stream final : public PlaybackSource {
   const char* tags(std::uint32_t kind);
 
   State state() const noexcept { return state_.load(); }
-  void setState(State s) noexcept { state_.store(s); }
+  // Paused: the source holds its reconnect attempts until the stream plays again.
+  void setState(State s);
   bool playedOut() const noexcept { return playedOut_.load(); }
   void setVolume(float v) noexcept { volume_.store(v); }
   float volume() const noexcept { return volume_.load(); }

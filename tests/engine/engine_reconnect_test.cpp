@@ -456,5 +456,47 @@ TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlay
   EXPECT_EQ(server.connectionCount(), 2);
 }
 
+TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
+  // The pause outlasts the reconnect window; the attempts wait for Resume instead.
+  EngineOptions options = Options();
+  options.reconnectLimitMs = 3000;
+  Start(options);
+  FixtureServer server;
+  const std::string first = Media("tone_1000_44k_stereo.mp3");
+  const std::string second = Media("tone_700_22k_mono.mp3");
+  const auto up = std::make_shared<std::atomic<bool>>(false);
+  RouteByConnection(server, "/s",
+                    {[=](FixtureConnection& c) {
+                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
+                       c.sendPaced(first + first + first, first.size() / kMediaSeconds);
+                     },
+                     [=](FixtureConnection& c) {
+                       if (!up->load()) {
+                         c.send(Head("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
+                         return;
+                       }
+                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
+                       c.sendPaced(second, second.size() / kMediaSeconds);
+                       c.stall();
+                     }});
+  const HSTREAM h = Create(server.url("/s"));
+  ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+  ASSERT_TRUE(BufferingWait(h));
+  ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+  EXPECT_TRUE(PlaysTone(h, 1000));
+  server.dropConnections();  // and the server stays unavailable for now
+  ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() >= 2; }));
+  ASSERT_TRUE(engine_->BASS_ChannelPause(h));
+  const int attemptsAtPause = server.connectionCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(options.reconnectLimitMs + 2000));
+  EXPECT_EQ(Connected(h), 2u) << "still reconnecting, not given up";
+  const int attemptsWhilePaused = server.connectionCount();
+  up->store(true);
+  EXPECT_TRUE(engine_->BASS_ChannelPlay(h, false)) << engine_->BASS_ErrorGetCode();
+  EXPECT_TRUE(PlaysTone(h, 700)) << "a fresh connection after Resume";
+  EXPECT_EQ(Connected(h), 1u);
+  EXPECT_LE(attemptsWhilePaused, attemptsAtPause + 1) << "none while paused beyond the one under way";
+}
+
 }  // namespace
 }  // namespace orvanta::engine

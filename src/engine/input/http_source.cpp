@@ -188,8 +188,30 @@ void HttpSource::run() {
     }
     link_.store(kReconnecting);
     ++attempts;
-    if (!waitBeforeRetry(wait)) return finishTransfer(BASS_OK);
+    bool wasHeld = false;
+    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld)) return finishTransfer(BASS_OK);
+    if (wasHeld) {
+      // The listener comes back: a fresh start, at once and with the whole time limit.
+      attempts = 1;
+      outageStart = Clock::now();
+      serverWasDown = false;
+    }
   }
+}
+
+void HttpSource::setHeld(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+  }
+  stopCv_.notify_all();
+}
+
+bool HttpSource::waitWhileHeld(bool& wasHeld) {
+  std::unique_lock lock(mutex_);
+  wasHeld = held_;
+  stopCv_.wait(lock, [&] { return stopRequested_.load() || !held_; });
+  return !stopRequested_.load();
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {

@@ -16,7 +16,9 @@
 // connects again to the same URL after growing waits (none, then base, 2 x base, ...
 // up to maxWait) for at most `reconnectLimitMs` per outage, and marks a boundary in
 // the ring where the new connection's bytes begin. TLS failures and 4xx answers end
-// it (a 404 only after `reconnectNotFoundMs`, see ShouldRetryTransfer). The waits sleep on `stopCv_`, so
+// it (a 404 only after `reconnectNotFoundMs`, see ShouldRetryTransfer). While the
+// listener has paused, attempts wait for Resume, so a pause of any length never
+// uses up the time limit. The waits sleep on `stopCv_`, so
 // stop() ends them at once.
 #include <atomic>
 #include <chrono>
@@ -91,6 +93,9 @@ class HttpSource {
   // The fill target; the transfer pauses there. Any thread.
   void setHighMark(std::size_t bytes) noexcept { highMark_.store(bytes); }
   std::size_t highMark() const noexcept { return highMark_.load(); }
+  // While held (the listener paused), a dropped connection is not reconnected: the
+  // attempts, and the outage's clock, start when the hold ends. Any thread.
+  void setHeld(bool held);
   // After the format is known the stall limit switches from the connect timeout.
   void setStreaming() noexcept { streaming_.store(true); }
 
@@ -111,6 +116,7 @@ class HttpSource {
   TransferEnd transfer();
   bool shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const;
   bool waitBeforeRetry(std::chrono::milliseconds wait);  // false when stopped
+  bool waitWhileHeld(bool& wasHeld);                     // false when stopped
   void setUpTransfer();
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
@@ -143,7 +149,8 @@ class HttpSource {
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
-  std::condition_variable stopCv_;  // wakes a reconnect wait
+  std::condition_variable stopCv_;  // wakes a reconnect wait (stop, end of a hold)
+  bool held_ = false;
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
