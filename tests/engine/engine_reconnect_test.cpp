@@ -258,47 +258,69 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
   }
 }
 
-TEST_F(EngineReconnect, StalledConnectionIsReplacedAfterTheStallLimit) {
-  EngineOptions options = Options();  // the default stall limit, as the program has it
-  const int stallMs = options.readStallMs;
+TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
+  struct Case {
+    const char* name;
+    bool play;
+    int sentSeconds;  // of audio, before the server falls silent
+    int minGapMs;     // the silence the engine waits out before it reconnects
+  };
+  const EngineOptions options = Options();  // the default stall limit, as the program has it
+  const std::vector<Case> cases = {
+      // Playing: once the buffer has run dry (2 s without a byte), not later.
+      {"playing, the buffer runs dry", true, 3, 2000},
+      // Nothing drains the buffer: the stall limit.
+      {"buffering, not yet playing", false, 1, options.readStallMs},
+  };
   Start(options);
-  FixtureServer server;
-  const std::string first = Media("tone_1000_44k_stereo.mp3");
-  const std::string second = Media("tone_700_22k_mono.mp3");
-  const auto lastByte = std::make_shared<Moment>();
-  const auto reconnected = std::make_shared<Moment>();
-  RouteByConnection(server, "/half-open",
-                    {[=](FixtureConnection& c) {
-                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
-                       c.sendPaced(std::string_view(first).substr(0, first.size() / 2),
-                                   first.size() / kMediaSeconds);
-                       lastByte->mark();
-                       c.stall();  // open, silent: a half-open connection looks the same
-                     },
-                     [=](FixtureConnection& c) {
-                       reconnected->mark();
-                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
-                       c.sendPaced(second, second.size() / kMediaSeconds);
-                       c.stall();
-                     }});
-  const HSTREAM h = Create(server.url("/half-open"));
-  ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
-  ASSERT_TRUE(BufferingWait(h));
-  ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
-  EXPECT_TRUE(PlaysTone(h, 1000));
-  bool connectedAlways = true;
-  EXPECT_TRUE(WaitUntil([&] {
-    const QWORD connected = Connected(h);
-    connectedAlways = connectedAlways && (connected == 1 || connected == 2);
-    return Near(ToneHz(h), 700);
-  }));
-  EXPECT_TRUE(connectedAlways);
-  ASSERT_TRUE(lastByte->get() && reconnected->get());
-  // Not before the stall limit (measured from the last byte sent, which came in later).
-  EXPECT_GE(*reconnected->get() - *lastByte->get(), std::chrono::milliseconds(stallMs));
-  EXPECT_EQ(server.connectionCount(), 2);
-  EXPECT_EQ(Connected(h), 1u);
-  RecordSilence(h, "stall");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server;
+    const std::string first = Media("tone_1000_44k_stereo.mp3");
+    const std::string second = Media("tone_700_22k_mono.mp3");
+    const auto lastByte = std::make_shared<Moment>();
+    const auto reconnected = std::make_shared<Moment>();
+    const std::size_t sent = first.size() * static_cast<std::size_t>(c.sentSeconds) / kMediaSeconds;
+    RouteByConnection(server, "/half-open",
+                      {[=](FixtureConnection& conn) {
+                         conn.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
+                         conn.sendPaced(std::string_view(first).substr(0, sent),
+                                        first.size() / kMediaSeconds);
+                         lastByte->mark();
+                         conn.stall();  // open, silent: a half-open connection looks the same
+                       },
+                       [=](FixtureConnection& conn) {
+                         reconnected->mark();
+                         conn.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
+                         conn.sendPaced(second, second.size() / kMediaSeconds);
+                         conn.stall();
+                       }});
+    const HSTREAM h = Create(server.url("/half-open"));
+    ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+    if (c.play) {
+      ASSERT_TRUE(BufferingWait(h));
+      ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+      EXPECT_TRUE(PlaysTone(h, 1000));
+    }
+    bool connectedAlways = true;
+    EXPECT_TRUE(WaitUntil([&] {
+      const QWORD connected = Connected(h);
+      connectedAlways = connectedAlways && (connected == 1 || connected == 2);
+      return reconnected->get().has_value();
+    }));
+    EXPECT_TRUE(connectedAlways);
+    if (!c.play) {
+      ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+    }
+    EXPECT_TRUE(PlaysTone(h, 700));
+    ASSERT_TRUE(lastByte->get() && reconnected->get());
+    // Not before the limit (measured from the last byte sent, which came in later).
+    EXPECT_GE(*reconnected->get() - *lastByte->get(), std::chrono::milliseconds(c.minGapMs));
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(Connected(h), 1u);
+    if (c.play) RecordSilence(h, "stall");
+    EXPECT_TRUE(engine_->BASS_ChannelStop(h));
+  }
 }
 
 TEST_F(EngineReconnect, RefusalsEndTheStreamServerErrorsAreRetried) {

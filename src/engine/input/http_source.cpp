@@ -19,6 +19,11 @@ constexpr std::size_t kMaxHeaderLines = 200;
 // A connection that delivered for this long was no flapping server: the next drop
 // starts a new outage (prompt first retry, full time limit).
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
+// A silent server once the ring has run dry: the listener is about to hear silence, so
+// waiting out the whole stall limit would only lengthen it. The level is checked at
+// this interval while the server stays silent.
+constexpr auto kDryStall = std::chrono::seconds(2);
+constexpr auto kDryCheck = std::chrono::milliseconds(250);
 
 // Failures that say the server could not be reached at all (down, restarting, no network).
 bool IsUnreachable(CURLcode result, bool timedOut) {
@@ -270,10 +275,20 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
     const auto now = Clock::now();
     // Until this connection's headers are in, a silent server gets the connect timeout.
-    const auto stallLimit = std::chrono::milliseconds(
-        streaming_.load() && responseStarted_ ? settings_.readStallMs : settings_.connectTimeoutMs);
+    const bool live = streaming_.load() && responseStarted_;
+    const auto stallLimit =
+        std::chrono::milliseconds(live ? settings_.readStallMs : settings_.connectTimeoutMs);
     auto deadline = lastActivity_ + stallLimit;
     if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
+    if (live && now - lastActivity_ >= kDryStall) {
+      if (ring_.level() == 0) {
+        timedOut = true;
+        break;
+      }
+      deadline = std::min(deadline, now + kDryCheck);
+    } else if (live) {
+      deadline = std::min(deadline, lastActivity_ + kDryStall);
+    }
     if (now >= deadline) {
       timedOut = true;
       break;
