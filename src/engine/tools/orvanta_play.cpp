@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
     if (t->bufferFull) std::printf("create -> full buffer: %.1f ms\n", Ms(t->created, *t->bufferFull));
     if (t->firstAudible)
       std::printf("create -> first audible sample: %.1f ms\n", Ms(t->created, *t->firstAudible));
+    const int rate = engine.outputRate();
+    std::printf("reconnects: %d, dry spells: %u, silence heard: %llu ms\n", t->reconnects, t->underruns,
+                static_cast<unsigned long long>(
+                    rate > 0 ? t->starvedFrames * 1000 / static_cast<unsigned>(rate) : 0));
   }
   engine.BASS_ChannelStop(stream);
   engine.BASS_Free();
