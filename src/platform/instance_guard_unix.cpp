@@ -15,33 +15,14 @@
 
 #include "platform/instance_guard.h"
 #include "platform/md5hex.h"
+#include "platform/unique_fd.h"
 #include "platform/utf_text.h"
 
 namespace orvanta {
 
 namespace {
 
-// Closes a descriptor unless it has been handed over with release().
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const noexcept { return fd_; }
-  int release() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 GuardResult Failure(const std::string& what, int error) {
   return {GuardStatus::Failed, what + ": " + std::strerror(error) + " (error " + std::to_string(error) + ")"};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/unique_fd.h"
 #include "platform/utf_text.h"
 #include "settings/settings_file.h"
 #include "settings/settings_file_checks.h"
@@ -20,25 +21,7 @@ namespace orvanta {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const noexcept { return fd_; }
-  // Closes now and reports whether the close (the last chance to hear of a write error) worked.
-  bool Close() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 enum class ReadResult { Ok, Missing, Failed };
 
