@@ -8,6 +8,8 @@
 namespace orvanta::engine {
 namespace {
 constexpr std::size_t kSniffBytes = 64;
+// How long the decoder may still take over what had arrived when the open deadline passed.
+constexpr int kDecoderGraceMs = 1000;
 }
 
 Stream::Stream(std::string url, StreamSettings settings)
@@ -24,21 +26,43 @@ Stream::~Stream() {
 }
 
 void Stream::shutdown() {
-  ring_.abort();
-  pcm_.abort();
+  cancel();
   if (decoder_) decoder_->stop();
   if (source_) source_->stop();
 }
 
+void Stream::cancel() {
+  std::lock_guard lock(lifeMutex_);
+  cancelled_ = true;
+  // The stop is marked before the ring wakes the download thread: a transfer the
+  // abort ends must not look like a drop to reconnect after.
+  if (source_) source_->requestStop();
+  if (decoder_) decoder_->requestStop();
+  ring_.abort();
+  pcm_.abort();
+}
+
+bool Stream::cancelled() const {
+  std::lock_guard lock(lifeMutex_);
+  return cancelled_;
+}
+
 int Stream::connect() {
+  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
   HttpSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.firstByteTimeoutMs = settings_.firstByteTimeoutMs;
+  s.openDeadline = openDeadline_;
   s.readStallMs = settings_.readStallMs;
   s.reconnectBaseMs = settings_.reconnectBaseMs;
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
-  source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+  }
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
@@ -61,19 +85,26 @@ bool Stream::isPlaylist() {
   return BodyLooksLikePlaylist(std::string_view(reinterpret_cast<const char*>(first.data()), n));
 }
 
-std::string Stream::readPlaylist() {
+int Stream::readPlaylist(std::string& text) {
   // The transfer pauses at the fill target, so the whole list is here once it ends
   // or the buffer is full; a longer "list" is cut there.
   ring_.peek(std::span<std::uint8_t>{}, kInitialTargetBytes);
-  std::string text;
+  text.clear();
   std::array<std::uint8_t, 4096> chunk{};
   while (text.size() < kInitialTargetBytes && ring_.level() > 0) {
     const std::size_t n = ring_.read(chunk);
     if (n == 0) break;
     text.append(reinterpret_cast<const char*>(chunk.data()), n);
   }
+  int error = text.size() < kInitialTargetBytes ? source_->error() : BASS_OK;
+  if (error != BASS_OK) {
+    // Cut short (a server that trickled past the deadline, or fell silent): the last
+    // line may be half a URL, so only complete lines count.
+    const auto lastBreak = text.find_last_of("\r\n");
+    text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+  }
   shutdown();
-  return text;
+  return error;
 }
 
 int Stream::openDecoder() {
@@ -84,33 +115,40 @@ int Stream::openDecoder() {
   d.titlesFromComments = !source_->hasIcyMetadata();
   // The source outlives the decoder (stopped first, destroyed first).
   d.currentContentType = [source = source_.get()] { return source->contentType(); };
-  decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
-  int result = decoder_->waitUntilOpen();
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
+  }
+  // The source ends its transfer at the same deadline; this wait's own limit covers a
+  // decoder still busy with what had arrived by then.
+  int result = decoder_->waitUntilOpen(openDeadline_ + std::chrono::milliseconds(kDecoderGraceMs));
   if (result != BASS_OK) {
     // A transfer that failed explains more than "no format in what arrived".
     if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
     return result;
   }
-  const std::size_t target = chooseTarget(decoder_->format());
+  const std::int64_t rate = bitsPerSecond(decoder_->format());
+  const auto target = std::clamp(static_cast<std::size_t>(rate / 8 * settings_.bufferMs / 1000), kMinBufferBytes,
+                                 kMaxBufferBytes);
   target_.store(target);
   source_->setHighMark(target);
-  source_->setStreaming();
+  source_->setStreaming(static_cast<std::uint64_t>(rate / 8));
   std::lock_guard lock(timesMutex_);
   times_.formatKnown = StreamTimes::Clock::now();
   return BASS_OK;
 }
 
-std::size_t Stream::chooseTarget(const StreamFormat& format) const {
-  std::int64_t bitsPerSecond = 0;
-  if (const auto kbps = source_->icyBitrateKbps()) bitsPerSecond = std::int64_t{*kbps} * 1000;
-  if (bitsPerSecond <= 0) bitsPerSecond = format.bitRate;
-  if (bitsPerSecond <= 0 && format.codec == "flac") {
+std::int64_t Stream::bitsPerSecond(const StreamFormat& format) const {
+  std::int64_t bits = 0;
+  if (const auto kbps = source_->icyBitrateKbps()) bits = std::int64_t{*kbps} * 1000;
+  if (bits <= 0) bits = format.bitRate;
+  if (bits <= 0 && format.codec == "flac") {
     // Lossless runs at roughly 60 % of 16-bit PCM.
-    bitsPerSecond = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
+    bits = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
   }
-  if (bitsPerSecond <= 0) bitsPerSecond = 128000;
-  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * settings_.bufferMs / 1000);
-  return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
+  if (bits <= 0) bits = 128000;
+  return bits;
 }
 
 std::uint64_t Stream::bufferedBytes() const {
@@ -127,7 +165,8 @@ std::uint64_t Stream::decodedBytes() const {
 
 void Stream::setState(State s) {
   state_.store(s);
-  if (source_) source_->setHeld(s == State::kPaused);
+  // Paused or stopped by the caller: a drop meanwhile is reconnected only on Play.
+  if (source_) source_->setHeld(s != State::kPlaying);
 }
 
 int Stream::connectionState() const {

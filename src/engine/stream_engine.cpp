@@ -128,12 +128,41 @@ bool StreamEngine::BASS_SetConfig(DWORD option, DWORD value) {
   }
 }
 
+bool StreamEngine::trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (generation != cancelGeneration_ || !mixer_) return false;
+  opening_.insert(stream);
+  return true;
+}
+
+void StreamEngine::untrackOpening(const std::shared_ptr<Stream>& stream) {
+  std::lock_guard lock(mutex_);
+  opening_.erase(stream);
+}
+
+void StreamEngine::cancelOpeningLocked() {
+  ++cancelGeneration_;
+  for (const auto& stream : opening_) stream->cancel();
+}
+
+void StreamEngine::cancelCreation() {
+  std::lock_guard lock(mutex_);
+  cancelOpeningLocked();
+}
+
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
-                                         int& attempts) {
+                                         int& attempts, std::uint64_t generation) {
   if (!IsHttpUrl(url)) return {nullptr, BASS_ERROR_ILLPARAM};
   if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
 
   auto stream = std::make_shared<Stream>(url, settings);
+  if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
+  struct Untrack {
+    StreamEngine& engine;
+    const std::shared_ptr<Stream>& stream;
+    ~Untrack() { engine.untrackOpening(stream); }
+  } untrack{*this, stream};
+
   if (const int result = stream->connect(); result != BASS_OK) return {nullptr, result};
   bool playlists = false;
   {
@@ -141,12 +170,13 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     playlists = playlists_;
   }
   if (playlists && stream->isPlaylist()) {
-    const std::string text = stream->readPlaylist();
-    stream.reset();
+    std::string text;
+    const int listError = stream->readPlaylist(text);
     if (depth >= kMaxPlaylistDepth) return {nullptr, BASS_ERROR_FILEFORM};
-    int lastError = BASS_ERROR_FILEFORM;  // a list with no usable entry holds no audio
+    // A list with no usable entry holds no audio; one cut short says why.
+    int lastError = listError != BASS_OK ? listError : BASS_ERROR_FILEFORM;
     for (const auto& entry : ParsePlaylist(text)) {
-      Created created = open(entry, depth + 1, settings, attempts);
+      Created created = open(entry, depth + 1, settings, attempts, generation);
       if (created.stream) return created;
       lastError = created.error;
     }
@@ -159,17 +189,21 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
   StreamSettings settings;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT), 0;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.outputRate = mixer_->sampleRate();
     settings.outputChannels = mixer_->channels();
+    generation = cancelGeneration_;
   }
   reapFinished();
   if (url == nullptr || offset != 0) return fail(BASS_ERROR_ILLPARAM), 0;
   if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
   settings.readStallMs = options_.readStallMs;
+  settings.firstByteTimeoutMs = options_.firstByteTimeoutMs;
+  settings.openTimeoutMs = options_.openTimeoutMs;
   settings.bufferMs = options_.bufferMs;
   settings.reconnectBaseMs = options_.reconnectBaseMs;
   settings.reconnectMaxWaitMs = options_.reconnectMaxWaitMs;
@@ -180,16 +214,22 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   Created created;
   int attempts = 0;
   try {
-    created = open(text, 0, settings, attempts);
+    created = open(text, 0, settings, attempts, generation);
   } catch (const std::bad_alloc&) {
     created = {nullptr, BASS_ERROR_MEM};
   } catch (const std::system_error&) {
     created = {nullptr, BASS_ERROR_MEM};  // no thread could be started
   }
-  if (!created.stream) return fail(created.error), 0;
 
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!mixer_) return fail(BASS_ERROR_INIT), 0;  // freed meanwhile from another thread
+  if (generation != cancelGeneration_) {
+    // Cancelled: whatever the interrupted waits reported, the caller asked for this.
+    lock.unlock();
+    created.stream.reset();
+    return fail(BASS_ERROR_ENDED), 0;
+  }
+  if (!created.stream) return fail(created.error), 0;
   while (nextHandle_ == 0 || streams_.count(nextHandle_) != 0) ++nextHandle_;
   const HSTREAM handle = nextHandle_++;
   streams_.emplace(handle, Entry{std::move(created.stream), flags});
@@ -376,6 +416,7 @@ bool StreamEngine::BASS_Free() {
   {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT);
+    cancelOpeningLocked();  // creations under way end too (Exit while connecting)
     streams.swap(streams_);
     mixer = std::move(mixer_);
   }

@@ -1,8 +1,6 @@
 #include "engine/input/http_source.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <climits>
 #include <new>
 
@@ -13,49 +11,27 @@
 namespace orvanta::engine {
 namespace {
 
-// A header block larger than this is not a radio server talking to us.
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::size_t kMaxHeaderLines = 200;
 // A connection that delivered for this long was no flapping server: the next drop
 // starts a new outage (prompt first retry, full time limit).
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
-// A silent server once the ring has run dry: the listener is about to hear silence, so
-// waiting out the whole stall limit would only lengthen it. The level is checked at
-// this interval while the server stays silent.
+// Once the ring has run dry while playing, the listener hears silence: a connection
+// that brought less than a quarter of what playback needs over this window (nothing
+// at all from a half-open one, a byte a second from a trickling one) is dropped and
+// a new one made, rather than waiting out the whole stall limit. The level is looked
+// at this often while the ring is dry or the server silent.
 constexpr auto kDryStall = std::chrono::seconds(2);
 constexpr auto kDryCheck = std::chrono::milliseconds(250);
+constexpr std::uint64_t kDryShortfall = 4;  // "far too little": under 1/4 of the needed rate
+// The ring counts as dry below this (the decoder takes every byte as it comes, so a
+// trickle keeps the level near zero, never at a steady zero).
+constexpr std::size_t kDryBytes = 4096;
+// The arrival samples are at least this far apart.
+constexpr auto kArrivalSample = std::chrono::milliseconds(100);
 
 // Failures that say the server could not be reached at all (down, restarting, no network).
 bool IsUnreachable(CURLcode result, bool timedOut) {
   return timedOut || result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
          result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_OPERATION_TIMEDOUT;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// The value of "Name: value" when the line carries that header.
-std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
-  if (!StartsWithNoCase(line, name) || line.size() <= name.size() || line[name.size()] != ':')
-    return std::nullopt;
-  return Trim(line.substr(name.size() + 1));
-}
-
-std::optional<long> ParseNumber(std::string_view text) {
-  long value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr == text.data()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -75,7 +51,7 @@ HttpSource::~HttpSource() {
   stop();
 }
 
-void HttpSource::stop() {
+void HttpSource::requestStop() {
   {
     // Under the lock, so that a reconnect wait cannot miss it.
     std::lock_guard lock(mutex_);
@@ -83,6 +59,10 @@ void HttpSource::stop() {
   }
   stopCv_.notify_all();
   multi_.wakeup();
+}
+
+void HttpSource::stop() {
+  requestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -167,7 +147,8 @@ void HttpSource::run() {
   bool serverWasDown = false;  // this outage saw the server unreachable
   for (;;) {
     const TransferEnd end = transfer();
-    if (stopRequested_.load()) return finishTransfer(BASS_OK);  // our own stop is no failure
+    // Our own stop is no failure, and never a reason to connect again.
+    if (stopping()) return finishTransfer(BASS_OK);
     const auto now = Clock::now();
     // A connection that played for a while ends the outage before it: the next drop
     // starts again with a prompt retry.
@@ -194,7 +175,7 @@ void HttpSource::run() {
     link_.store(kReconnecting);
     ++attempts;
     bool wasHeld = false;
-    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld)) return finishTransfer(BASS_OK);
+    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld) || stopping()) return finishTransfer(BASS_OK);
     if (wasHeld) {
       // The listener comes back: a fresh start, at once and with the whole time limit.
       attempts = 1;
@@ -237,29 +218,32 @@ bool HttpSource::waitBeforeRetry(std::chrono::milliseconds wait) {
 HttpSource::TransferEnd HttpSource::transfer() {
   TransferEnd end;
   stripper_.reset();  // until this connection's final headers say how to cut it
-  pendingLines_.clear();
-  pendingBytes_ = 0;
+  pending_.clear();
   headerOverflow_ = false;
   paused_ = false;
   responseStarted_ = false;
   endless_ = false;
   responseAt_.reset();
+  arrivals_.clear();
+  if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
     end.error = BASS_ERROR_MEM;
     return end;
   }
   lastActivity_ = Clock::now();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
+  const int firstByteMs = settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
   CURLcode result = CURLE_OK;
   bool done = false;
   bool timedOut = false;
-  while (!stopRequested_.load()) {
+  while (!stopping()) {
     if (paused_) {
       // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
-      if (!ring_.waitForLevelAtMost(lowMark()) || stopRequested_.load()) break;
+      if (!ring_.waitForLevelAtMost(lowMark()) || stopping()) break;
       paused_ = false;  // before resuming: libcurl may deliver the held data right here
       curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
       lastActivity_ = Clock::now();
+      arrivals_.clear();  // the pause was no shortfall of the server's
     }
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
@@ -275,19 +259,21 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
     const auto now = Clock::now();
     // Until this connection's headers are in, a silent server gets the connect timeout.
-    const bool live = streaming_.load() && responseStarted_;
-    const auto stallLimit =
-        std::chrono::milliseconds(live ? settings_.readStallMs : settings_.connectTimeoutMs);
+    const bool streaming = streaming_.load();
+    const bool live = streaming && responseStarted_;
+    const auto stallLimit = std::chrono::milliseconds(live ? settings_.readStallMs : firstByteMs);
     auto deadline = lastActivity_ + stallLimit;
     if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
-    if (live && now - lastActivity_ >= kDryStall) {
-      if (ring_.level() == 0) {
+    // Creation has a limit of its own that no trickle of bytes extends.
+    if (!streaming && settings_.openDeadline) deadline = std::min(deadline, *settings_.openDeadline);
+    if (live) {
+      if (starving(now)) {
         timedOut = true;
         break;
       }
-      deadline = std::min(deadline, now + kDryCheck);
-    } else if (live) {
-      deadline = std::min(deadline, lastActivity_ + kDryStall);
+      const bool dry = ring_.level() < std::min(kDryBytes, lowMark());
+      deadline = std::min(deadline, dry || now - lastActivity_ >= kDryStall ? now + kDryCheck
+                                                                             : lastActivity_ + kDryStall);
     }
     if (now >= deadline) {
       timedOut = true;
@@ -301,6 +287,9 @@ HttpSource::TransferEnd HttpSource::transfer() {
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   multi_.detach();
+  // libcurl refuses a single header line over its own limit as "out of memory": an
+  // oversized head is the server's fault, like our own limit on the whole block.
+  if (!responseStarted_ && done && result == CURLE_OUT_OF_MEMORY) headerOverflow_ = true;
   end.result = result;
   end.httpStatus = status;
   end.timedOut = timedOut;
@@ -308,7 +297,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   end.gotResponse = responseStarted_;
   end.endless = endless_;
   end.responseAt = responseAt_;
-  if (stopRequested_.load()) {
+  if (stopping()) {
     end.error = BASS_OK;
   } else if (timedOut) {
     end.error = BASS_ERROR_TIMEOUT;
@@ -322,14 +311,30 @@ HttpSource::TransferEnd HttpSource::transfer() {
   return end;
 }
 
+bool HttpSource::starving(Clock::time_point now) {
+  const std::uint64_t received = downloaded_.load();
+  if (arrivals_.empty() || now - arrivals_.back().first >= kArrivalSample) arrivals_.emplace_back(now, received);
+  // Keep the newest sample that is at least kDryStall old as the window's start.
+  while (arrivals_.size() > 1 && now - arrivals_[1].first >= kDryStall) arrivals_.pop_front();
+  const auto& [since, before] = arrivals_.front();
+  const auto window = now - since;
+  if (window < kDryStall) return false;  // this connection is too young to judge
+  if (ring_.level() >= std::min(kDryBytes, lowMark())) return false;  // not dry: nothing is heard missing
+  const std::uint64_t needed = neededRate_.load();
+  const auto windowMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
+  // Bytes that came in the window against what playback used up in it.
+  return (received - before) * kDryShortfall * 1000 < needed * windowMs;
+}
+
 void HttpSource::finishTransfer(int error) {
   link_.store(kEnded);
-  ring_.finish();
   {
+    // Before the ring says "end": whoever it wakes may ask why.
     std::lock_guard lock(mutex_);
     ended_ = true;
     error_ = error;
   }
+  ring_.finish();
   headersCv_.notify_all();
 }
 
@@ -342,29 +347,22 @@ std::size_t HttpSource::WriteCallback(char* data, std::size_t size, std::size_t 
 }
 
 std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
-  if (stopRequested_.load()) return 0;
+  if (stopping()) return 0;
   lastActivity_ = Clock::now();
-  std::string_view line(data, size);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-
-  if (StartsWithNoCase(line, "HTTP/") || StartsWithNoCase(line, "ICY ")) {
-    // A new response (the first, or the one after a redirect) replaces the last.
-    pendingLines_.clear();
-    pendingBytes_ = 0;
-  }
-  pendingBytes_ += size;
-  if (pendingBytes_ > kMaxHeaderBytes || pendingLines_.size() >= kMaxHeaderLines) {
-    headerOverflow_ = true;
-    return 0;  // aborts the transfer
-  }
-  if (!line.empty()) {
-    pendingLines_.emplace_back(line);
-    return size;
+  switch (pending_.add(std::string_view(data, size))) {
+    case HeaderBlock::Line::kTooLarge:
+      headerOverflow_ = true;
+      return 0;  // aborts the transfer
+    case HeaderBlock::Line::kHeader:
+      return size;
+    case HeaderBlock::Line::kEnd:
+      break;
   }
   // End of one response's header block: decide whether it is the final one.
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-  const bool hasLocation = std::any_of(pendingLines_.begin(), pendingLines_.end(), [](const std::string& l) {
+  const auto& lines = pending_.lines();
+  const bool hasLocation = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return HeaderValue(l, "Location").has_value();
   });
   if (status / 100 == 1 || (status / 100 == 3 && hasLocation)) return size;
@@ -374,30 +372,11 @@ std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
 }
 
 void HttpSource::finishHeaders() {
-  std::string contentType;
-  std::size_t metaint = 0;
-  std::optional<int> bitrate;
-  bool hasLength = false;
-  // Any icy-* header marks a radio server: its streams are endless whatever it says.
-  bool icyHeaders = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
-  for (const auto& line : pendingLines_) {
-    if (StartsWithNoCase(line, "icy-")) icyHeaders = true;
-    if (auto v = HeaderValue(line, "Content-Length")) hasLength = ParseNumber(*v).has_value();
-    if (auto v = HeaderValue(line, "Content-Type")) contentType = std::string(*v);
-    if (auto v = HeaderValue(line, "icy-metaint")) {
-      const auto n = ParseNumber(*v);
-      // Nonsense values mean no metadata rather than a guess at where it is.
-      metaint = (n && *n > 0 && *n <= 1024 * 1024) ? static_cast<std::size_t>(*n) : 0;
-    }
-    if (auto v = HeaderValue(line, "icy-br")) {
-      const auto n = ParseNumber(*v);
-      if (n && *n > 0 && *n <= 10000) bitrate = static_cast<int>(*n);
-    }
-  }
-  stripper_.emplace(metaint);
+  const ResponseHead head = ReadResponseHead(pending_.lines());
+  stripper_.emplace(head.metaint);
   responseStarted_ = true;
   responseAt_ = Clock::now();
-  endless_ = !hasLength || icyHeaders;
+  endless_ = head.endless();
   if (responses_++ > 0) {
     // A reconnect: the decoder starts afresh where this connection's bytes begin.
     ring_.markBoundary();
@@ -406,18 +385,18 @@ void HttpSource::finishHeaders() {
   }
   {
     std::lock_guard lock(mutex_);
-    headerLines_ = pendingLines_;
-    icy_ = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
-    contentType_ = std::move(contentType);
-    metaint_ = metaint;
-    icyBitrate_ = bitrate;
+    headerLines_ = pending_.lines();
+    icy_ = head.icyStatus;
+    contentType_ = head.contentType;
+    metaint_ = head.metaint;
+    icyBitrate_ = head.bitrateKbps;
     headersDone_ = true;
   }
   headersCv_.notify_all();
 }
 
 std::size_t HttpSource::onBody(const char* data, std::size_t size) {
-  if (stopRequested_.load()) return 0;
+  if (stopping()) return 0;
   if (!stripper_) return size;  // body of a response we do not use
   const std::size_t high = highMark_.load();
   const std::size_t level = ring_.level();

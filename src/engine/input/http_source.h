@@ -20,10 +20,17 @@
 // listener has paused, attempts wait for Resume, so a pause of any length never
 // uses up the time limit. The waits sleep on `stopCv_`, so
 // stop() ends them at once.
+//
+// Stopping: requestStop() marks the stop before anything is woken, so a transfer that
+// a woken wait ends is never taken for a drop; once marked, no connection is made.
+//
+// Until the format is known (setStreaming) the transfer also ends at `openDeadline`,
+// however slowly the server keeps sending: creation never waits without limit.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,12 +40,17 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/input/curl_easy.h"
 #include "engine/input/curl_multi.h"
+#include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 
 namespace orvanta::engine {
 
 struct HttpSourceSettings {
   int connectTimeoutMs = 5000;  // also the limit for a response that never comes
+  // Before the format is known: no byte for this long ends the transfer (0: connectTimeoutMs).
+  int firstByteTimeoutMs = 0;
+  // Before the format is known, the transfer ends here whatever arrives (no value: never).
+  std::optional<std::chrono::steady_clock::time_point> openDeadline;
   int readStallMs = 6000;       // no byte for this long while streaming: the connection is dead
   int maxRedirects = 5;
   int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
@@ -63,8 +75,11 @@ class HttpSource {
   // first (its error code).
   int waitForHeaders();
 
-  // Asks the thread to end and joins it. The owner aborts the ring first when the
-  // thread may be waiting on it.
+  // Marks the stop and wakes the thread without waiting for it; any thread, any time.
+  // From then on the source makes no connection.
+  void requestStop();
+  // requestStop(), then joins the thread. The owner aborts the ring after requestStop()
+  // when the thread may be waiting on it.
   void stop();
 
   // The final response's status line and header lines as received, without CR LF.
@@ -96,8 +111,12 @@ class HttpSource {
   // While held (the listener paused), a dropped connection is not reconnected: the
   // attempts, and the outage's clock, start when the hold ends. Any thread.
   void setHeld(bool held);
-  // After the format is known the stall limit switches from the connect timeout.
-  void setStreaming() noexcept { streaming_.store(true); }
+  // After the format is known the stall limit switches from the connect timeout, and
+  // the stall rules judge the connection by `bytesPerSecond`, what playback consumes.
+  void setStreaming(std::uint64_t bytesPerSecond) noexcept {
+    neededRate_.store(bytesPerSecond);
+    streaming_.store(true);
+  }
 
  private:
   // How one connection ended.
@@ -122,6 +141,8 @@ class HttpSource {
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
   void finishTransfer(int error);
+  bool stopping() const { return stopRequested_.load() || ring_.aborted(); }
+  bool starving(Clock::time_point now);
   std::size_t lowMark() const noexcept { return highMark_.load() * 3 / 4; }
 
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -137,8 +158,7 @@ class HttpSource {
   CurlStringList icyAliases_;
   CurlMulti multi_;  // declared after easy_: detaches it before it is cleaned up
   std::optional<IcyMetadataStripper> stripper_;
-  std::vector<std::string> pendingLines_;  // the response being received
-  std::size_t pendingBytes_ = 0;
+  HeaderBlock pending_;  // the response being received
   bool headerOverflow_ = false;
   bool paused_ = false;
   bool responseStarted_ = false;  // the current connection's final headers came
@@ -146,6 +166,9 @@ class HttpSource {
   std::optional<Clock::time_point> responseAt_;
   int responses_ = 0;  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
+  // This connection's (time, downloaded_) samples over the last kDryStall and a little
+  // more: how much arrived lately, for the stall rule while the ring is dry.
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> arrivals_;
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
@@ -166,6 +189,7 @@ class HttpSource {
   std::atomic<int> link_{kConnected};
   std::atomic<int> reconnects_{0};
   std::atomic<bool> streaming_{false};
+  std::atomic<std::uint64_t> neededRate_{0};
   std::atomic<std::size_t> highMark_;
   std::atomic<std::uint64_t> downloaded_{0};
   std::thread thread_;
