@@ -42,17 +42,15 @@ void Stream::cancel() {
   pcm_.abort();
 }
 
-bool Stream::cancelled() const {
-  std::lock_guard lock(lifeMutex_);
-  return cancelled_;
-}
-
 int Stream::connect() {
   openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
   HttpSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
   s.firstByteTimeoutMs = settings_.firstByteTimeoutMs;
   s.openDeadline = openDeadline_;
+  s.silenceMs = [this] {
+    return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
+  };
   s.readStallMs = settings_.readStallMs;
   s.reconnectBaseMs = settings_.reconnectBaseMs;
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
@@ -128,27 +126,26 @@ int Stream::openDecoder() {
     if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
     return result;
   }
-  const std::int64_t rate = bitsPerSecond(decoder_->format());
-  const auto target = std::clamp(static_cast<std::size_t>(rate / 8 * settings_.bufferMs / 1000), kMinBufferBytes,
-                                 kMaxBufferBytes);
+  const std::size_t target = chooseTarget(decoder_->format());
   target_.store(target);
   source_->setHighMark(target);
-  source_->setStreaming(static_cast<std::uint64_t>(rate / 8));
+  source_->setStreaming();
   std::lock_guard lock(timesMutex_);
   times_.formatKnown = StreamTimes::Clock::now();
   return BASS_OK;
 }
 
-std::int64_t Stream::bitsPerSecond(const StreamFormat& format) const {
-  std::int64_t bits = 0;
-  if (const auto kbps = source_->icyBitrateKbps()) bits = std::int64_t{*kbps} * 1000;
-  if (bits <= 0) bits = format.bitRate;
-  if (bits <= 0 && format.codec == "flac") {
+std::size_t Stream::chooseTarget(const StreamFormat& format) const {
+  std::int64_t bitsPerSecond = 0;
+  if (const auto kbps = source_->icyBitrateKbps()) bitsPerSecond = std::int64_t{*kbps} * 1000;
+  if (bitsPerSecond <= 0) bitsPerSecond = format.bitRate;
+  if (bitsPerSecond <= 0 && format.codec == "flac") {
     // Lossless runs at roughly 60 % of 16-bit PCM.
-    bits = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
+    bitsPerSecond = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
   }
-  if (bits <= 0) bits = 128000;
-  return bits;
+  if (bitsPerSecond <= 0) bitsPerSecond = 128000;
+  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * settings_.bufferMs / 1000);
+  return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
 }
 
 std::uint64_t Stream::bufferedBytes() const {

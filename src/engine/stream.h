@@ -90,7 +90,6 @@ class Stream final : public PlaybackSource {
   // Ends a creation under way from another thread: every wait in connect(),
   // readPlaylist() and openDecoder() returns at once, and no connection follows.
   void cancel();
-  bool cancelled() const;
 
   const std::string& url() const noexcept { return url_; }
   StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
@@ -120,7 +119,7 @@ class Stream final : public PlaybackSource {
   void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
 
  private:
-  std::int64_t bitsPerSecond(const StreamFormat& format) const;
+  std::size_t chooseTarget(const StreamFormat& format) const;
 
   const std::string url_;
   const StreamSettings settings_;

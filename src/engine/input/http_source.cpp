@@ -14,19 +14,17 @@ namespace {
 // A connection that delivered for this long was no flapping server: the next drop
 // starts a new outage (prompt first retry, full time limit).
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
-// Once the ring has run dry while playing, the listener hears silence: a connection
-// that brought less than a quarter of what playback needs over this window (nothing
-// at all from a half-open one, a byte a second from a trickling one) is dropped and
-// a new one made, rather than waiting out the whole stall limit. The level is looked
-// at this often while the ring is dry or the server silent.
+// Once the ring has run dry while playing, the listener hears silence. A connection
+// that then brings nothing for this long (half-open), or whose bytes leave the output
+// silent for three quarters of a dry spell this long (a trickle: a byte a second keeps
+// the stall limit from ever firing, yet plays nothing), is dropped and a new one made
+// rather than waiting out the whole stall limit. The ring is looked at this often
+// while it is dry or the server silent.
 constexpr auto kDryStall = std::chrono::seconds(2);
 constexpr auto kDryCheck = std::chrono::milliseconds(250);
-constexpr std::uint64_t kDryShortfall = 4;  // "far too little": under 1/4 of the needed rate
-// The ring counts as dry below this (the decoder takes every byte as it comes, so a
-// trickle keeps the level near zero, never at a steady zero).
+// The ring counts as dry below this: the decoder takes every byte as it comes, so a
+// trickle keeps the level near zero, not at a steady zero.
 constexpr std::size_t kDryBytes = 4096;
-// The arrival samples are at least this far apart.
-constexpr auto kArrivalSample = std::chrono::milliseconds(100);
 
 // Failures that say the server could not be reached at all (down, restarting, no network).
 bool IsUnreachable(CURLcode result, bool timedOut) {
@@ -224,7 +222,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   responseStarted_ = false;
   endless_ = false;
   responseAt_.reset();
-  arrivals_.clear();
+  drySince_.reset();
   if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
     end.error = BASS_ERROR_MEM;
@@ -243,7 +241,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
       paused_ = false;  // before resuming: libcurl may deliver the held data right here
       curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
       lastActivity_ = Clock::now();
-      arrivals_.clear();  // the pause was no shortfall of the server's
+      drySince_.reset();  // the pause was no shortfall of the server's
     }
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
@@ -271,9 +269,8 @@ HttpSource::TransferEnd HttpSource::transfer() {
         timedOut = true;
         break;
       }
-      const bool dry = ring_.level() < std::min(kDryBytes, lowMark());
-      deadline = std::min(deadline, dry || now - lastActivity_ >= kDryStall ? now + kDryCheck
-                                                                             : lastActivity_ + kDryStall);
+      deadline = std::min(deadline, drySince_ || now - lastActivity_ >= kDryStall ? now + kDryCheck
+                                                                                   : lastActivity_ + kDryStall);
     }
     if (now >= deadline) {
       timedOut = true;
@@ -312,18 +309,24 @@ HttpSource::TransferEnd HttpSource::transfer() {
 }
 
 bool HttpSource::starving(Clock::time_point now) {
-  const std::uint64_t received = downloaded_.load();
-  if (arrivals_.empty() || now - arrivals_.back().first >= kArrivalSample) arrivals_.emplace_back(now, received);
-  // Keep the newest sample that is at least kDryStall old as the window's start.
-  while (arrivals_.size() > 1 && now - arrivals_[1].first >= kDryStall) arrivals_.pop_front();
-  const auto& [since, before] = arrivals_.front();
-  const auto window = now - since;
-  if (window < kDryStall) return false;  // this connection is too young to judge
-  if (ring_.level() >= std::min(kDryBytes, lowMark())) return false;  // not dry: nothing is heard missing
-  const std::uint64_t needed = neededRate_.load();
-  const auto windowMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
-  // Bytes that came in the window against what playback used up in it.
-  return (received - before) * kDryShortfall * 1000 < needed * windowMs;
+  if (ring_.level() >= std::min(kDryBytes, lowMark())) {
+    drySince_.reset();
+    return false;
+  }
+  // Nothing at all for a while: a half-open connection.
+  if (now - lastActivity_ >= kDryStall) return true;
+  if (!settings_.silenceMs) return false;
+  const std::uint64_t silence = settings_.silenceMs();
+  if (!drySince_) {
+    drySince_ = now;
+    silenceWhenDry_ = silence;
+    return false;
+  }
+  const auto spell = now - *drySince_;
+  if (spell < kDryStall) return false;
+  // What arrives keeps the output silent: far too little to keep up.
+  const auto spellMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(spell).count());
+  return (silence - silenceWhenDry_) * 4 >= spellMs * 3;
 }
 
 void HttpSource::finishTransfer(int error) {

@@ -30,7 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +51,10 @@ struct HttpSourceSettings {
   int firstByteTimeoutMs = 0;
   // Before the format is known, the transfer ends here whatever arrives (no value: never).
   std::optional<std::chrono::steady_clock::time_point> openDeadline;
+  // Silence the listener has heard so far because the stream ran dry, in ms (any
+  // thread); lets the stall rules tell a trickle from a slow but playing connection.
+  // Empty: only a wholly silent server counts as stalled once the ring is dry.
+  std::function<std::uint64_t()> silenceMs;
   int readStallMs = 6000;       // no byte for this long while streaming: the connection is dead
   int maxRedirects = 5;
   int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
@@ -111,12 +115,8 @@ class HttpSource {
   // While held (the listener paused), a dropped connection is not reconnected: the
   // attempts, and the outage's clock, start when the hold ends. Any thread.
   void setHeld(bool held);
-  // After the format is known the stall limit switches from the connect timeout, and
-  // the stall rules judge the connection by `bytesPerSecond`, what playback consumes.
-  void setStreaming(std::uint64_t bytesPerSecond) noexcept {
-    neededRate_.store(bytesPerSecond);
-    streaming_.store(true);
-  }
+  // After the format is known the stall limit switches from the connect timeout.
+  void setStreaming() noexcept { streaming_.store(true); }
 
  private:
   // How one connection ended.
@@ -166,9 +166,9 @@ class HttpSource {
   std::optional<Clock::time_point> responseAt_;
   int responses_ = 0;  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
-  // This connection's (time, downloaded_) samples over the last kDryStall and a little
-  // more: how much arrived lately, for the stall rule while the ring is dry.
-  std::deque<std::pair<Clock::time_point, std::uint64_t>> arrivals_;
+  // Since when the ring has been dry, and the silence heard by then (stall rules).
+  std::optional<Clock::time_point> drySince_;
+  std::uint64_t silenceWhenDry_ = 0;
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
@@ -189,7 +189,6 @@ class HttpSource {
   std::atomic<int> link_{kConnected};
   std::atomic<int> reconnects_{0};
   std::atomic<bool> streaming_{false};
-  std::atomic<std::uint64_t> neededRate_{0};
   std::atomic<std::size_t> highMark_;
   std::atomic<std::uint64_t> downloaded_{0};
   std::thread thread_;
