@@ -182,6 +182,9 @@ TEST_F(EngineIcecast, TenServerRestartsInARowAreEachRecovered) {
         << "connected " << engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) << "\n"
         << station.diagnostics();
     const auto reconnected = std::chrono::steady_clock::now();
+    // Generous (measured: 0.4 to 1.7 s); restarts a few seconds apart once piled up into
+    // one outage whose waits grew to 16 and 30 s.
+    EXPECT_LT(reconnected - back, 10s) << "the new connection waited on a long back-off";
     // Past what the old connection left in the buffer: the new connection's sound.
     std::this_thread::sleep_for(2500ms);
     EXPECT_TRUE(WaitUntil(toneHeard)) << PeakHz(h);

@@ -11,8 +11,11 @@
 namespace orvanta::engine {
 namespace {
 
-// A connection that delivered for this long was no flapping server: the next drop
-// starts a new outage (prompt first retry, full time limit).
+// A connection that delivered for this long, or brought a full buffer of audio, was no
+// flapping server: the next drop starts a new outage (prompt first retry, full time
+// limit). Without the second rule, restarts a few seconds apart (each connection
+// between them played, but for less than 10 s) piled up into one outage whose waits
+// grew to 16 and 30 s: over 20 s of silence after the server was back.
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
 // Once the ring has run dry while playing, the listener hears silence. A connection
 // that then brings nothing for this long (half-open), or whose bytes leave the output
@@ -150,7 +153,7 @@ void HttpSource::run() {
     const auto now = Clock::now();
     // A connection that played for a while ends the outage before it: the next drop
     // starts again with a prompt retry.
-    if (!inOutage || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
+    if (!inOutage || end.refilled || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
       inOutage = true;
       attempts = 0;
       outageStart = now;
@@ -166,6 +169,12 @@ void HttpSource::run() {
       const long long base = std::max(settings_.reconnectBaseMs, 1);
       const int doublings = std::min(attempts - 1, 20);
       wait = std::chrono::milliseconds(std::min<long long>(base << doublings, settings_.reconnectMaxWaitMs));
+      // A server that could not be reached is most likely restarting: while the outage
+      // is young, ask every 2 x base rather than 4, 8, 16 s later (each attempt is one
+      // refused connection, or one 404 from a server whose source is not back yet).
+      if (serverWasDown && now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs)) {
+        wait = std::min(wait, std::chrono::milliseconds(2 * base));
+      }
     }
     if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
       return finishTransfer(end.error);
@@ -222,6 +231,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   responseStarted_ = false;
   endless_ = false;
   responseAt_.reset();
+  connectionBytes_ = 0;
   drySince_.reset();
   if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
@@ -294,6 +304,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   end.gotResponse = responseStarted_;
   end.endless = endless_;
   end.responseAt = responseAt_;
+  end.refilled = connectionBytes_ >= highMark_.load();
   if (stopping()) {
     end.error = BASS_OK;
   } else if (timedOut) {
@@ -419,6 +430,7 @@ std::size_t HttpSource::onBody(const char* data, std::size_t size) {
       [&](std::span<const std::uint8_t> audio) {
         ring_.write(audio);
         downloaded_.fetch_add(audio.size());
+        connectionBytes_ += audio.size();
       },
       [&](std::string block) {
         std::lock_guard lock(mutex_);

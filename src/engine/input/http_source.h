@@ -129,6 +129,7 @@ class HttpSource {
     bool gotResponse = false;  // the final headers came
     bool endless = false;      // ... and announced no length (or ICY)
     std::optional<Clock::time_point> responseAt;
+    bool refilled = false;  // brought at least a full buffer (highMark) of audio
   };
 
   void run();
@@ -164,6 +165,7 @@ class HttpSource {
   bool responseStarted_ = false;  // the current connection's final headers came
   bool endless_ = false;          // ... without a length (or as ICY)
   std::optional<Clock::time_point> responseAt_;
+  std::uint64_t connectionBytes_ = 0;  // audio bytes this connection brought
   int responses_ = 0;  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
   // Since when the ring has been dry, and the silence heard by then (stall rules).
