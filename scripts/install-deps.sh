@@ -21,6 +21,8 @@ packages=(
   libx11-dev  # the test harness asks X who owns the tray selection
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 $SUDO apt-get update -q

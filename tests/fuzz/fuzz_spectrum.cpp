@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int x = in.take<std::int16_t>();
   const int y = in.take<std::int16_t>();
-  const std::set<std::uint32_t> colours = {ToPixel(0), ToPixel(back), ToPixel(pen), ToPixel(peak)};
+  const std::uint32_t colours[] = {ToPixel(0), ToPixel(back), ToPixel(pen), ToPixel(peak)};
   Target target;
   // A few frames, each from the next fuzzed floats (any bit pattern: NaN, infinities, huge).
   for (int frame = 0; frame < 4 && !in.empty(); ++frame) {
@@ -116,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(target.w == spectrum.FrameWidth() && target.h == spectrum.FrameHeight());
     const std::uint32_t* pixels = spectrum.FramePixels();
     FUZZ_CHECK(std::equal(target.pixels.begin(), target.pixels.end(), pixels));
-    for (const std::uint32_t p : target.pixels) FUZZ_CHECK(colours.count(p) == 1);
+    for (const std::uint32_t p : target.pixels) {
+      FUZZ_CHECK(p == colours[0] || p == colours[1] || p == colours[2] || p == colours[3]);
+    }
   }
   return 0;
 }
