@@ -307,6 +307,8 @@ TEST_F(EngineHardening, TrickleAfterSecondsOfAudioIsADropAndReconnects) {
   EXPECT_EQ(Pos(h, BASS_FILEPOS_CONNECTED), 1u);
   ASSERT_TRUE(trickleFrom->get().has_value());
   const auto gap = *reconnected->get() - *trickleFrom->get();
+  // Generous (measured 1.5 to 2.5 s); the stall limit itself never fires on a trickle.
+  EXPECT_LT(gap, 10s) << "the trickle was judged by its throughput";
   const auto times = engine_->streamTimes(h);
   ASSERT_TRUE(times.has_value());
   const auto silenceMs = static_cast<int>(times->starvedFrames * 1000 / engine_->outputRate());

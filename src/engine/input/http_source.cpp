@@ -232,7 +232,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   endless_ = false;
   responseAt_.reset();
   connectionBytes_ = 0;
-  drySince_.reset();
+  drySamples_.clear();
   if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
     end.error = BASS_ERROR_MEM;
@@ -251,7 +251,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
       paused_ = false;  // before resuming: libcurl may deliver the held data right here
       curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
       lastActivity_ = Clock::now();
-      drySince_.reset();  // the pause was no shortfall of the server's
+      drySamples_.clear();  // the pause was no shortfall of the server's
     }
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
@@ -279,7 +279,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
         timedOut = true;
         break;
       }
-      deadline = std::min(deadline, drySince_ || now - lastActivity_ >= kDryStall ? now + kDryCheck
+      deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall ? now + kDryCheck
                                                                                    : lastActivity_ + kDryStall);
     }
     if (now >= deadline) {
@@ -321,23 +321,22 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
 bool HttpSource::starving(Clock::time_point now) {
   if (ring_.level() >= std::min(kDryBytes, lowMark())) {
-    drySince_.reset();
+    drySamples_.clear();
     return false;
   }
   // Nothing at all for a while: a half-open connection.
   if (now - lastActivity_ >= kDryStall) return true;
   if (!settings_.silenceMs) return false;
+  // The silence heard over the last kDryStall of this dry spell.
   const std::uint64_t silence = settings_.silenceMs();
-  if (!drySince_) {
-    drySince_ = now;
-    silenceWhenDry_ = silence;
-    return false;
-  }
-  const auto spell = now - *drySince_;
-  if (spell < kDryStall) return false;
+  if (drySamples_.empty() || now - drySamples_.back().first >= kDryCheck / 2) drySamples_.emplace_back(now, silence);
+  while (drySamples_.size() > 1 && now - drySamples_[1].first >= kDryStall) drySamples_.pop_front();
+  const auto& [since, silenceThen] = drySamples_.front();
+  const auto window = now - since;
+  if (window < kDryStall) return false;
   // What arrives keeps the output silent: far too little to keep up.
-  const auto spellMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(spell).count());
-  return (silence - silenceWhenDry_) * 4 >= spellMs * 3;
+  const auto windowMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
+  return (silence - silenceThen) * 4 >= windowMs * 3;
 }
 
 void HttpSource::finishTransfer(int error) {

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -168,9 +169,9 @@ class HttpSource {
   std::uint64_t connectionBytes_ = 0;  // audio bytes this connection brought
   int responses_ = 0;  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
-  // Since when the ring has been dry, and the silence heard by then (stall rules).
-  std::optional<Clock::time_point> drySince_;
-  std::uint64_t silenceWhenDry_ = 0;
+  // While the ring is dry: (time, silence heard by then) samples over the last
+  // kDryStall and a little more, for the stall rules.
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> drySamples_;
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
