@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/stream_engine.h"
+#include "engine_fixture.h"
 #include "fixture_server.h"
 
 namespace orvanta::engine {
@@ -30,32 +30,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::FixtureConnection;
 using test::FixtureServer;
+using namespace orvanta::test;
 
-// "Does not hang" bound for waits on the network; never a speed claim.
-constexpr auto kPatience = 30s;
+// "Does not hang" bound for waits here: a reconnect takes its waits.
+constexpr auto kHardeningPatience = 30s;
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kHardeningPatience) {
+  return orvanta::test::WaitUntil(done, limit);
+}
 constexpr int kMediaSeconds = 6;  // every tone file lasts this long
 // Creation's total limit in these tests; far below the default so the tests stay short.
 constexpr int kOpenTimeoutMs = 1500;
-
-std::string Media(const std::string& name) {
-  return FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
-}
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
-  const auto until = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string Head(const std::string& statusLine, const std::vector<std::string>& headers) {
-  std::string out = statusLine + "\r\n";
-  for (const auto& h : headers) out += h + "\r\n";
-  return out + "\r\n";
-}
 
 // Sends `bytes` one at a time, a second apart, until they run out or the client goes.
 void Trickle(FixtureConnection& c, std::string_view bytes) {
@@ -104,24 +90,18 @@ class EngineHardening : public ::testing::Test {
 
   void Start(EngineOptions options = Options()) {
     engine_ = std::make_unique<StreamEngine>(std::move(options));
-    ASSERT_TRUE(engine_->BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_->BASS_ErrorGetCode();
-    engine_->BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
-    engine_->BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+    ASSERT_TRUE(StartLikeTheProgram(*engine_)) << engine_->BASS_ErrorGetCode();
   }
 
-  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) {
-    const std::u16string wide(url.begin(), url.end());
-    return engine_->BASS_StreamCreateURL(wide.c_str(), 0, flags, nullptr, nullptr);
-  }
+  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) { return CreateStream(*engine_, url, flags); }
 
   QWORD Pos(HSTREAM h, DWORD mode) { return engine_->BASS_StreamGetFilePosition(h, mode); }
 
+  // Frequency of the strongest FFT bin when a tone is there, else nullopt.
   std::optional<double> ToneHz(HSTREAM h) {
-    std::array<float, 513> fft{};
-    if (engine_->BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return std::nullopt;
-    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
-    if (*it < 0.05f) return std::nullopt;
-    return static_cast<double>(it - fft.begin()) * engine_->outputRate() / 1024.0;
+    const auto peak = FftPeak(*engine_, h);
+    if (!peak || peak->second < 0.05f) return std::nullopt;
+    return peak->first;
   }
 
   bool PlaysTone(HSTREAM h, double hz) {
@@ -146,11 +126,11 @@ struct TrickleCase {
 std::vector<TrickleCase> TrickleCases() {
   const std::string mp3 = Media("tone_1000_44k_stereo.mp3");
   return {
-      {"audio, format never complete", "/trickle.mp3", Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}),
+      {"audio, format never complete", "/trickle.mp3", HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}),
        mp3},
       {"ICY with a malformed metaint", "/trickle-icy",
-       Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint: 16abc"}), mp3},
-      {"station list", "/trickle.pls", Head("HTTP/1.0 200 OK", {"Content-Type: audio/x-scpls"}),
+       HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint: 16abc"}), mp3},
+      {"station list", "/trickle.pls", HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/x-scpls"}),
        "[playlist]\nFile1=http://127.0.0.1:9/never.mp3\nNumberOfEntries=1\n"},
   };
 }
@@ -214,7 +194,7 @@ TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
       ASSERT_EQ(creation.wait_for(0s), std::future_status::timeout) << "still creating";
       const auto before = Clock::now();
       c.cancel(*engine_);
-      ASSERT_EQ(creation.wait_for(kPatience), std::future_status::ready);
+      ASSERT_EQ(creation.wait_for(kHardeningPatience), std::future_status::ready);
       const auto took = Clock::now() - before;
       const auto [handle, error] = creation.get();
       EXPECT_EQ(handle, 0u);
@@ -254,7 +234,7 @@ TEST_F(EngineHardening, StopWhileTheDownloadWaitsOnAFullBufferMakesNoNewConnecti
       FixtureServer server;
       server.route("/radio", [=](FixtureConnection& conn) {
         // An endless radio response: a drop would be reconnected.
-        conn.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
+        conn.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
         conn.send(big);
         conn.stall();
       });
@@ -285,14 +265,14 @@ TEST_F(EngineHardening, TrickleAfterSecondsOfAudioIsADropAndReconnects) {
   const std::size_t fiveSeconds = first.size() * 5 / kMediaSeconds;
   RouteByConnection(server, "/s",
                     {[=](FixtureConnection& c) {
-                       c.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
                        c.sendPaced(std::string_view(first).substr(0, fiveSeconds), first.size() / kMediaSeconds);
                        trickleFrom->mark();
                        Trickle(c, std::string_view(first).substr(fiveSeconds));
                      },
                      [=](FixtureConnection& c) {
                        reconnected->mark();
-                       c.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:48"}));
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:48"}));
                        c.sendPaced(second, second.size() / kMediaSeconds);
                        c.stall();
                      }});
@@ -332,7 +312,7 @@ TEST_F(EngineHardening, MetaintWithAnythingButDigitsMeansNoMetadata) {
     const std::string value = c.value;
     const bool metadata = c.metadata;
     server.route("/s", [=](FixtureConnection& conn) {
-      conn.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:" + value}));
+      conn.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:" + value}));
       conn.send(metadata ? FixtureServer::WithIcyMetadata(audio, 16, {"StreamTitle='Sixteen';"}) : audio);
       conn.stall();
     });
