@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kSniffBytes = 64;
 // How long the decoder may still take over what had arrived when the open deadline passed.
 constexpr int kDecoderGraceMs = 1000;
-}
+}  // namespace
 
 Stream::Stream(std::string url, StreamSettings settings)
     : url_(std::move(url)),

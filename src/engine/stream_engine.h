@@ -100,7 +100,7 @@ class StreamEngine final : public AudioEngine {
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
   void untrackOpening(const std::shared_ptr<Stream>& stream);
-  void cancelOpeningLocked();  // mutex_ held
+  void cancelOpeningLocked();                  // mutex_ held
   std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
   void release(std::shared_ptr<Stream> stream);
   void reapFinished();

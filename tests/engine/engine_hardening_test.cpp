@@ -93,7 +93,9 @@ class EngineHardening : public ::testing::Test {
     ASSERT_TRUE(StartLikeTheProgram(*engine_)) << engine_->BASS_ErrorGetCode();
   }
 
-  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) { return CreateStream(*engine_, url, flags); }
+  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) {
+    return CreateStream(*engine_, url, flags);
+  }
 
   QWORD Pos(HSTREAM h, DWORD mode) { return engine_->BASS_StreamGetFilePosition(h, mode); }
 
@@ -126,8 +128,8 @@ struct TrickleCase {
 std::vector<TrickleCase> TrickleCases() {
   const std::string mp3 = Media("tone_1000_44k_stereo.mp3");
   return {
-      {"audio, format never complete", "/trickle.mp3", HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}),
-       mp3},
+      {"audio, format never complete", "/trickle.mp3",
+       HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}), mp3},
       {"ICY with a malformed metaint", "/trickle-icy",
        HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint: 16abc"}), mp3},
       {"station list", "/trickle.pls", HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/x-scpls"}),
@@ -202,8 +204,9 @@ TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
       EXPECT_LT(took, 1s) << "the waits are interrupted, not slept through";
       RecordProperty(std::string(t.name) + ", " + c.name + " (us)",
                      static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
-      std::printf("%s, %s: creation returned %lld us after the call\n", t.name, c.name,
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+      std::printf(
+          "%s, %s: creation returned %lld us after the call\n", t.name, c.name,
+          static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
       std::this_thread::sleep_for(300ms);
       EXPECT_EQ(server.connectionCount(), 1) << "a cancelled creation connects nowhere else";
       engine_.reset();
@@ -266,7 +269,8 @@ TEST_F(EngineHardening, TrickleAfterSecondsOfAudioIsADropAndReconnects) {
   RouteByConnection(server, "/s",
                     {[=](FixtureConnection& c) {
                        c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
-                       c.sendPaced(std::string_view(first).substr(0, fiveSeconds), first.size() / kMediaSeconds);
+                       c.sendPaced(std::string_view(first).substr(0, fiveSeconds),
+                                   first.size() / kMediaSeconds);
                        trickleFrom->mark();
                        Trickle(c, std::string_view(first).substr(fiveSeconds));
                      },
@@ -337,7 +341,8 @@ TEST_F(EngineHardening, OversizedHeaderLineIsTheServersFault) {
   FixtureServer server;
   server.route("/s", [](FixtureConnection& c) {
     // Over libcurl's own limit for one line (100 KiB), as well as ours for a block.
-    c.send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nX-Big: " + std::string(300 * 1024, 'x') + "\r\n\r\n");
+    c.send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nX-Big: " + std::string(300 * 1024, 'x') +
+           "\r\n\r\n");
     c.stall();
   });
   EXPECT_EQ(Create(server.url("/s")), 0u);

@@ -175,8 +175,8 @@ TEST_F(EngineIcecast, TenServerRestartsInARowAreEachRecovered) {
     const auto silenceMs =
         static_cast<long long>((after->starvedFrames - before->starvedFrames) * 1000 / engine_.outputRate());
     const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(reconnected - back).count();
-    std::printf("restart %d: reconnected %lld ms after the server was back, %lld ms of silence heard\n", restart,
-                static_cast<long long>(waitedMs), silenceMs);
+    std::printf("restart %d: reconnected %lld ms after the server was back, %lld ms of silence heard\n",
+                restart, static_cast<long long>(waitedMs), silenceMs);
     RecordProperty("restart " + std::to_string(restart) + " silence (ms)", static_cast<int>(silenceMs));
   }
   EXPECT_TRUE(engine_.BASS_ChannelStop(h));

@@ -257,8 +257,8 @@ TEST(ResponseHead, MetaintLengthAndBitrateTakeOnlyCleanNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.value + "\"");
     const std::string v = c.value;
-    const ResponseHead head = ReadResponseHead(
-        {"HTTP/1.0 200 OK", "Content-Type: audio/mpeg", "icy-metaint:" + v, "Content-Length:" + v, "icy-br:" + v});
+    const ResponseHead head = ReadResponseHead({"HTTP/1.0 200 OK", "Content-Type: audio/mpeg",
+                                                "icy-metaint:" + v, "Content-Length:" + v, "icy-br:" + v});
     EXPECT_EQ(head.metaint, c.metaint);
     EXPECT_EQ(head.hasLength, c.hasLength);
     EXPECT_EQ(head.bitrateKbps, c.bitrate);

@@ -34,7 +34,9 @@ Cut Strip(std::size_t metaint, std::span<const std::uint8_t> wire, std::span<con
     piece = std::min(piece, wire.size());
     stripper.feed(
         wire.first(piece),
-        [&](std::span<const std::uint8_t> a) { cut.audio.append(reinterpret_cast<const char*>(a.data()), a.size()); },
+        [&](std::span<const std::uint8_t> a) {
+          cut.audio.append(reinterpret_cast<const char*>(a.data()), a.size());
+        },
         [&](std::string block) { cut.blocks.push_back(std::move(block)); });
     wire = wire.subspan(piece);
   }

@@ -50,7 +50,7 @@ class HeaderBlock {
 
 // What the engine reads from a final response head.
 struct ResponseHead {
-  bool icyStatus = false;  // "ICY 200 OK" rather than HTTP
+  bool icyStatus = false;    // "ICY 200 OK" rather than HTTP
   bool radioServer = false;  // ICY status or any icy-* header: endless whatever it says
   std::string contentType;
   bool hasLength = false;   // a valid Content-Length

@@ -240,7 +240,8 @@ HttpSource::TransferEnd HttpSource::transfer() {
   }
   lastActivity_ = Clock::now();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
-  const int firstByteMs = settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
+  const int firstByteMs =
+      settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
   CURLcode result = CURLE_OK;
   bool done = false;
   bool timedOut = false;
@@ -279,8 +280,9 @@ HttpSource::TransferEnd HttpSource::transfer() {
         timedOut = true;
         break;
       }
-      deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall ? now + kDryCheck
-                                                                                   : lastActivity_ + kDryStall);
+      deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall
+                                        ? now + kDryCheck
+                                        : lastActivity_ + kDryStall);
     }
     if (now >= deadline) {
       timedOut = true;
@@ -329,13 +331,15 @@ bool HttpSource::starving(Clock::time_point now) {
   if (!settings_.silenceMs) return false;
   // The silence heard over the last kDryStall of this dry spell.
   const std::uint64_t silence = settings_.silenceMs();
-  if (drySamples_.empty() || now - drySamples_.back().first >= kDryCheck / 2) drySamples_.emplace_back(now, silence);
+  if (drySamples_.empty() || now - drySamples_.back().first >= kDryCheck / 2)
+    drySamples_.emplace_back(now, silence);
   while (drySamples_.size() > 1 && now - drySamples_[1].first >= kDryStall) drySamples_.pop_front();
   const auto& [since, silenceThen] = drySamples_.front();
   const auto window = now - since;
   if (window < kDryStall) return false;
   // What arrives keeps the output silent: far too little to keep up.
-  const auto windowMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
+  const auto windowMs =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
   return (silence - silenceThen) * 4 >= windowMs * 3;
 }
 

@@ -56,7 +56,7 @@ struct HttpSourceSettings {
   // thread); lets the stall rules tell a trickle from a slow but playing connection.
   // Empty: only a wholly silent server counts as stalled once the ring is dry.
   std::function<std::uint64_t()> silenceMs;
-  int readStallMs = 6000;       // no byte for this long while streaming: the connection is dead
+  int readStallMs = 6000;  // no byte for this long while streaming: the connection is dead
   int maxRedirects = 5;
   int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
   int reconnectMaxWaitMs = 30000;  // the longest wait between two attempts
@@ -167,7 +167,7 @@ class HttpSource {
   bool endless_ = false;          // ... without a length (or as ICY)
   std::optional<Clock::time_point> responseAt_;
   std::uint64_t connectionBytes_ = 0;  // audio bytes this connection brought
-  int responses_ = 0;  // final responses so far; after the first each marks a boundary
+  int responses_ = 0;                  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
   // While the ring is dry: (time, silence heard by then) samples over the last
   // kDryStall and a little more, for the stall rules.
