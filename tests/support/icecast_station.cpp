@@ -239,9 +239,10 @@ void IcecastStation::startSource() {
     if (waitUntilLive()) break;
     const auto exitCode = source_->waitFor(0ms);
     if (!exitCode || attempt == kSourceTries || !serverRunning()) {
-      throw std::runtime_error("the mount " + url() + " did not go live (ffmpeg " +
-                               (exitCode ? "ended with " + std::to_string(*exitCode) : std::string("still running")) +
-                               ", try " + std::to_string(attempt) + ")\n" + diagnostics());
+      throw std::runtime_error(
+          "the mount " + url() + " did not go live (ffmpeg " +
+          (exitCode ? "ended with " + std::to_string(*exitCode) : std::string("still running")) + ", try " +
+          std::to_string(attempt) + ")\n" + diagnostics());
     }
   }
   if (!title_.empty()) setTitle(title_);
