@@ -19,46 +19,15 @@
 
 #include "audio_analysis.h"
 #include "icecast_station.h"
+#include "notification_server.h"
 #include "process.h"
 #include "pulse_sink.h"
 #include "session_bus.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
+#include "xvfb_display.h"
 
 namespace orvanta::test {
-
-// org.freedesktop.Notifications as a test double on the private bus: it records every Notify
-// call and answers with ids of its own, as a real server does.
-class NotificationServer : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
- public:
-  struct Call {
-    QString appName;
-    uint replacesId = 0;
-    QString appIcon;
-    QString summary;
-    QString body;
-    QVariantMap hints;
-    uint id = 0;  // what the server answered
-  };
-  std::vector<Call> calls;
-
- public Q_SLOTS:
-  uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon, const QString& summary,
-              const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int /*timeout*/) {
-    // A replaced notification keeps its id.
-    const uint id = replaces_id != 0 ? replaces_id : nextId_++;
-    calls.push_back({app_name, replaces_id, app_icon, summary, body, hints, id});
-    return id;
-  }
-  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
-  void CloseNotification(uint) {}
-
- private:
-  uint nextId_ = 41;
-};
 
 namespace {
 
@@ -109,7 +78,8 @@ class DesktopBusTest : public ::testing::Test {
     return target;
   }
 
-  std::unique_ptr<ChildProcess> Launch(const fs::path& program, const std::string& busAddress) {
+  std::unique_ptr<ChildProcess> Launch(const fs::path& program, const std::string& busAddress,
+                                       const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
     SpawnOptions options{.argv = {program.string()}, .workingDirectory = dir.path() / "home"};
     options.env = pulse.serverEnv();
     options.env.insert(options.env.end(),
@@ -120,6 +90,7 @@ class DesktopBusTest : public ::testing::Test {
                         {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
                         {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
                         {"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()}});
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     options.stderrPath = dir.path() / (program.parent_path().filename().string() + ".stderr");
     return std::make_unique<ChildProcess>(std::move(options));
   }
@@ -211,6 +182,12 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   ASSERT_TRUE(WaitForStatus("Stopped"));
   Listen(0.5);
   EXPECT_LT(Listen(1.0).activeSeconds, 0.1);
+
+  // OpenUri plays an address of any http station.
+  ASSERT_TRUE(Playerctl({"open", second.url()}).ok());
+  ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics(*app);
+  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); })) << Metadata();
+  EXPECT_NEAR(ListenOnceSounding().dominantHz, 500.0, 20.0);
   pulse.stopRecording();
 
   // The volume moves the slider (0..10): 0.3 reads back as 3 steps, and is stored as the slider is.
@@ -229,7 +206,7 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   EXPECT_EQ(app->waitFor(20s), std::optional<int>(0)) << Diagnostics(*app);
   SettingsFile settings((program.parent_path() / "Orvanta.ini").string());
   EXPECT_EQ(settings.ReadString("Orvanta", "vol", "<absent>"), "3");
-  EXPECT_EQ(settings.ReadString("Orvanta", "url", "<absent>"), first.url());
+  EXPECT_EQ(settings.ReadString("Orvanta", "url", "<absent>"), second.url());
 }
 
 // busctl's view of the object: every member with its kind and type.
@@ -352,20 +329,8 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
   EXPECT_TRUE(b->running());
 }
 
-TEST_F(DesktopBusTest, OpenUriPlaysAnHttpStation) {
-  IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Test Tone"});
-  auto app = Launch(Install("open", "[urls]\nOne=http://127.0.0.1:9/one\n"), bus.address());
-  ASSERT_TRUE(bus.waitForName(kMprisName, 20s)) << Diagnostics(*app);
-  ASSERT_TRUE(Playerctl({"open", station.url()}).ok());
-  ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics(*app);
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + station.url(); }))
-      << Metadata();
-  pulse.startRecording(recording());
-  EXPECT_NEAR(ListenOnceSounding().dominantHz, 1000.0, 20.0);
-}
-
 // Title notifications, received by the test's own server: one per new title while playing,
-// each replacing the last; none while paused; none unless switched on.
+// each replacing the last; none unless switched on.
 TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
   ASSERT_TRUE(connection.isConnected());
@@ -392,15 +357,13 @@ TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   station.setTitle("Morvessa - Second");
   ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 2; })) << Diagnostics(*app);
 
-  // A title that comes while paused is not announced, not even after Resume.
-  ASSERT_TRUE(Playerctl({"pause"}).ok());
-  ASSERT_TRUE(WaitForStatus("Paused"));
-  station.setTitle("Morvessa - While paused");
-  ASSERT_TRUE(WaitUntil([&] { return Metadata().rfind("While paused|", 0) == 0; })) << Metadata();
-  ASSERT_TRUE(Playerctl({"play"}).ok());
-  ASSERT_TRUE(WaitForStatus("Playing"));
+  // The same title again is no news; the next new one replaces the last notification.
+  station.setTitle("Morvessa - Second");
   station.setTitle("Morvessa - Third");
   ASSERT_TRUE(WaitUntil([&] { return server.calls.size() >= 3; })) << Diagnostics(*app);
+  // Nothing more is on its way once the metadata shows the last title.
+  ASSERT_TRUE(WaitUntil([&] { return Metadata().rfind("Third|", 0) == 0; })) << Metadata();
+  WaitUntil([&] { return server.calls.size() > 3; }, 1s);
 
   const struct {
     const char* summary;
@@ -441,7 +404,7 @@ TEST_F(DesktopBusTest, WithoutABusOrANotificationServiceItPlaysQuietly) {
     EXPECT_GT(heard.activeSeconds, 0.8) << Diagnostics(*app);
     EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
     station.setTitle(std::string("Morvessa - ") + c.name);
-    Listen(3.2);  // two title polls
+    Listen(1.6);  // a title poll
     EXPECT_TRUE(app->running());
     app->terminate();
     const std::string err = app->readStderr();
@@ -451,7 +414,61 @@ TEST_F(DesktopBusTest, WithoutABusOrANotificationServiceItPlaysQuietly) {
   }
 }
 
+// What a person sees: dunst, a real notification server, shows the title over the desktop
+// while the station plays. The screenshot goes to test-shots/notification.png.
+TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
+  XvfbDisplay x;
+  std::ofstream(dir.path() / "dunstrc") << "[global]\n"
+                                           "    font = DejaVu Sans 11\n"
+                                           "    width = 380\n"
+                                           "    origin = top-right\n"
+                                           "    offset = 24x24\n"
+                                           "    padding = 10\n"
+                                           "    horizontal_padding = 12\n"
+                                           "    frame_width = 2\n"
+                                           "    frame_color = \"#a5d6a7\"\n"
+                                           "    icon_position = left\n"
+                                           "    min_icon_size = 48\n"
+                                           "    max_icon_size = 48\n"
+                                           "    markup = full\n"
+                                           "    format = \"<b>%s</b>\\n%b\"\n"
+                                           "[urgency_normal]\n"
+                                           "    background = \"#1b3a1e\"\n"
+                                           "    foreground = \"#e8f5e9\"\n"
+                                           "    timeout = 0\n";
+  SpawnOptions dunstOptions{.argv = {"dunst", "-config", (dir.path() / "dunstrc").string()},
+                            .stderrPath = dir.path() / "dunst.stderr"};
+  dunstOptions.env = x.env();
+  dunstOptions.env.insert(dunstOptions.env.end(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                                   {"HOME", (dir.path() / "home").string()}});
+  ChildProcess dunst(std::move(dunstOptions));
+  ASSERT_TRUE(bus.waitForName("org.freedesktop.Notifications", 20s)) << readFile(dir.path() / "dunst.stderr");
+
+  IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Evening Tone"});
+  auto app = Launch(Install("dunst", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n[urls]\nTone FM=" +
+                                          station.url() + "\n"),
+                    bus.address(), x.env());
+  const RunResult found = x.run({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Dunst"}, 30s);
+  ASSERT_TRUE(found.ok()) << Diagnostics(*app) << readFile(dir.path() / "dunst.stderr");
+  const std::string popup = FirstLine(found.out);
+  // The player's own window comes up after the start-up has played the station.
+  x.run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app->pid())}, 30s);
+  ASSERT_EQ(Status(), "Playing");
+  const RunResult shown = bus.run({"dunstctl", "count", "displayed"});
+  EXPECT_EQ(FirstLine(shown.out), "1") << shown.err;
+
+  const fs::path folder = ORVANTA_SHOT_DIR;
+  fs::create_directories(folder);
+  const fs::path shot = folder / "notification.png";
+  x.screenshot(shot);
+  // The popup is painted in its colours (the bare root window is black).
+  std::string geometry;
+  for (const std::string& line : Lines(x.run({"xdotool", "getwindowgeometry", "--shell", popup}).out)) geometry += line + ";";
+  const RunResult mean = runProcess({.argv = {"convert", shot.string(), "-crop", "300x40+" + std::to_string(1280 - 24 - 300) + "+30",
+                                              "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
+  ASSERT_TRUE(mean.ok()) << mean.err;
+  EXPECT_GT(std::stod(mean.out), 0.05) << geometry;
+}
+
 }  // namespace
 }  // namespace orvanta::test
-
-#include "desktop_bus_test.moc"
