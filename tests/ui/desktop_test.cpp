@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "notification_server.h"
 #include "session_bus.h"
 #include "ui/desktop/desktop_integration.h"
 #include "ui/desktop/mpris_service.h"
@@ -100,6 +101,7 @@ class DesktopIntegrationTest : public MainWindowTest {
     // Named connections outlive the objects: the next test's bus needs fresh ones.
     QDBusConnection::disconnectFromBus(QStringLiteral("player"));
     QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
   }
 
   desktop::DesktopIntegration& Attach() {
@@ -218,6 +220,44 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
   EXPECT_TRUE(WaitUntil([&] { return !Signalled("CanGoNext").empty(); }));
   EXPECT_EQ(Signalled("CanGoNext").back().toBool(), false);
   EXPECT_FALSE(Signalled("Metadata").empty());
+}
+
+TEST_F(DesktopIntegrationTest, TitlesAreAnnouncedOnlyWhilePlaying) {
+  QDBusConnection serverBus =
+      QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("notifications"));
+  test::NotificationServer server;
+  ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+  WriteIni("[Orvanta]\nNotify=1\n[urls]\nTone=http://127.0.0.1:9/a\n");
+  Start();
+  Attach();
+  window->SetItemIndex(0);
+  window->PlaySelectedStation();
+  engine.tags[100] = {"StreamTitle='First';", HeaderBlock({"ICY 200 OK", "icy-name: Tone FM"}), {}};
+  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 1; }));
+  EXPECT_EQ(server.calls[0].summary, "First");
+  EXPECT_EQ(server.calls[0].body, "Tone FM");
+
+  // Paused: the new title reaches the metadata but not the screen, nor after Resume.
+  window->cmdPauseClick();
+  engine.tags[100].meta = "StreamTitle='While paused';";
+  ASSERT_TRUE(WaitUntil([&] { return View().title == "While paused"; }));
+  window->cmdPauseClick();
+  WaitUntil([&] { return server.calls.size() > 1; }, 300ms);
+  EXPECT_EQ(server.calls.size(), 1u);
+
+  // Playing again: the next title replaces the first notification.
+  engine.tags[100].meta = "StreamTitle='Second';";
+  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 2; }));
+  EXPECT_EQ(server.calls[1].summary, "Second");
+  EXPECT_EQ(server.calls[1].replacesId, server.calls[0].id);
+
+  // Switched off in the tray: nothing more.
+  integration->NotifyAction()->trigger();
+  engine.tags[100].meta = "StreamTitle='Third';";
+  ASSERT_TRUE(WaitUntil([&] { return View().title == "Third"; }));
+  WaitUntil([&] { return server.calls.size() > 2; }, 300ms);
+  EXPECT_EQ(server.calls.size(), 2u);
 }
 
 TEST_F(DesktopIntegrationTest, VolumeMirrorsTheSliderBothWays) {
