@@ -21,6 +21,7 @@
 #include "icecast_station.h"
 #include "notification_server.h"
 #include "process.h"
+#include "program_session.h"
 #include "pulse_sink.h"
 #include "session_bus.h"
 #include "settings/settings_file.h"
@@ -64,11 +65,6 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
 
 class DesktopBusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(dir.path() / sub);
-    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
-  }
-
   // A copy of the built program in its own folder with these settings.
   fs::path Install(const std::string& folder, const std::string& ini) {
     const fs::path target = dir.path() / folder / "Orvanta";
@@ -80,16 +76,12 @@ class DesktopBusTest : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> Launch(const fs::path& program, const std::string& busAddress,
                                        const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
-    SpawnOptions options{.argv = {program.string()}, .workingDirectory = dir.path() / "home"};
+    SpawnOptions options{.argv = {program.string()}, .workingDirectory = session.home()};
     options.env = pulse.serverEnv();
-    options.env.insert(options.env.end(),
-                       {{"QT_QPA_PLATFORM", "offscreen"},
-                        {"DBUS_SESSION_BUS_ADDRESS", busAddress},
-                        {"LSAN_OPTIONS", std::string("suppressions=") + ORVANTA_LSAN_SUPP + ":print_suppressions=0"},
-                        {"HOME", (dir.path() / "home").string()},
-                        {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-                        {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
-                        {"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()}});
+    for (auto& entry : session.env()) options.env.push_back(entry);
+    options.env.insert(options.env.end(), {{"QT_QPA_PLATFORM", "offscreen"},
+                                           {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+                                           {"XDG_CACHE_HOME", (dir.path() / "cache").string()}});
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     options.stderrPath = dir.path() / (program.parent_path().filename().string() + ".stderr");
     return std::make_unique<ChildProcess>(std::move(options));
@@ -133,6 +125,7 @@ class DesktopBusTest : public ::testing::Test {
   }
 
   TempDir dir{"orvanta-desktop"};
+  ProgramSession session{dir.path()};
   PulseSink pulse;
   SessionBus bus;
 };
@@ -440,7 +433,7 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
                             .stderrPath = dir.path() / "dunst.stderr"};
   dunstOptions.env = x.env();
   dunstOptions.env.insert(dunstOptions.env.end(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                                                   {"HOME", (dir.path() / "home").string()}});
+                                                   {"HOME", session.home().string()}});
   ChildProcess dunst(std::move(dunstOptions));
   ASSERT_TRUE(bus.waitForName("org.freedesktop.Notifications", 20s)) << readFile(dir.path() / "dunst.stderr");
 
@@ -452,7 +445,7 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
   ASSERT_TRUE(found.ok()) << Diagnostics(*app) << readFile(dir.path() / "dunst.stderr");
   const std::string popup = FirstLine(found.out);
   // The player's own window comes up after the start-up has played the station.
-  x.run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app->pid())}, 30s);
+  EXPECT_FALSE(x.waitForWindow(app->pid()).empty());
   ASSERT_EQ(Status(), "Playing");
   const RunResult shown = bus.run({"dunstctl", "count", "displayed"});
   EXPECT_EQ(FirstLine(shown.out), "1") << shown.err;
@@ -462,12 +455,15 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
   const fs::path shot = folder / "notification.png";
   x.screenshot(shot);
   // The popup is painted in its colours (the bare root window is black).
-  std::string geometry;
-  for (const std::string& line : Lines(x.run({"xdotool", "getwindowgeometry", "--shell", popup}).out)) geometry += line + ";";
-  const RunResult mean = runProcess({.argv = {"convert", shot.string(), "-crop", "300x40+" + std::to_string(1280 - 24 - 300) + "+30",
-                                              "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
+  const WindowGeometry g = x.windowGeometry(popup);
+  EXPECT_GT(g.width, 200);
+  const RunResult mean = runProcess(
+      {.argv = {"convert", shot.string(), "-crop",
+                std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+                    std::to_string(g.y),
+                "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
   ASSERT_TRUE(mean.ok()) << mean.err;
-  EXPECT_GT(std::stod(mean.out), 0.05) << geometry;
+  EXPECT_GT(std::stod(mean.out), 0.05);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/desktop/icon_file.h"
 #include "ui/desktop/mpris_service.h"
 #include "ui/desktop/now_playing.h"
