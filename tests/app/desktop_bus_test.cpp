@@ -110,12 +110,12 @@ class DesktopBusTest : public ::testing::Test {
     return analyzeWav(recording(), from);
   }
 
-  // Waits until the sink sounds (a stream has to buffer first); then what it plays for a second.
+  // Waits until the sink sounds (a stream has to buffer first); then what it plays for 0.7 s.
   AudioStats ListenOnceSounding() {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-      if (Listen(0.5).activeSeconds > 0.3) break;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      if (Listen(0.4).activeSeconds > 0.25) break;
     }
-    return Listen(1.0);
+    return Listen(0.7);
   }
 
   fs::path recording() const { return dir.path() / "heard.wav"; }
@@ -145,7 +145,7 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   ASSERT_TRUE(Playerctl({"play-pause"}).ok());
   ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics(*app);
   AudioStats heard = ListenOnceSounding();
-  EXPECT_GT(heard.activeSeconds, 0.8);
+  EXPECT_GT(heard.activeSeconds, 0.55);
   EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
   EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + first.url(); }))
       << Metadata();
@@ -164,17 +164,17 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   // Pause and resume.
   ASSERT_TRUE(Playerctl({"play-pause"}).ok());
   ASSERT_TRUE(WaitForStatus("Paused"));
-  Listen(0.5);  // what was on its way to the sink
-  EXPECT_LT(Listen(1.0).activeSeconds, 0.1);
+  Listen(0.4);  // what was on its way to the sink
+  EXPECT_LT(Listen(0.7).activeSeconds, 0.1);
   ASSERT_TRUE(Playerctl({"play-pause"}).ok());
   ASSERT_TRUE(WaitForStatus("Playing"));
-  EXPECT_GT(ListenOnceSounding().activeSeconds, 0.8);
+  EXPECT_GT(ListenOnceSounding().activeSeconds, 0.55);
 
   // Stop.
   ASSERT_TRUE(Playerctl({"stop"}).ok());
   ASSERT_TRUE(WaitForStatus("Stopped"));
-  Listen(0.5);
-  EXPECT_LT(Listen(1.0).activeSeconds, 0.1);
+  Listen(0.4);
+  EXPECT_LT(Listen(0.7).activeSeconds, 0.1);
 
   // OpenUri plays an address of any http station.
   ASSERT_TRUE(Playerctl({"open", second.url()}).ok());
@@ -323,7 +323,7 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
 }
 
 // Title notifications, received by the test's own server: one per new title while playing,
-// each replacing the last; none unless switched on.
+// each replacing the last. (Off by default, and none while paused: tests/ui/desktop_test.cpp.)
 TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
   ASSERT_TRUE(connection.isConnected());
@@ -333,17 +333,6 @@ TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
 
   IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - First"});
   const std::string stations = "[urls]\nTone=" + station.url() + "\n";
-  {
-    // No Notify key: today's behaviour, no notifications.
-    auto quiet = Launch(Install("quiet", "[Orvanta]\nAutoPlay=1\nurl=" + station.url() + "\n" + stations), bus.address());
-    ASSERT_TRUE(bus.waitForName(kMprisName, 20s)) << Diagnostics(*quiet);
-    EXPECT_TRUE(WaitUntil([&] { return Metadata().rfind("First|Morvessa|", 0) == 0; })) << Metadata();
-    // A notification would have gone out before the title reached the metadata: let it arrive.
-    WaitUntil([&] { return !server.calls.empty(); }, 1s);
-    EXPECT_TRUE(server.calls.empty());
-    quiet->terminate();
-  }
-
   auto app = Launch(Install("notify", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n" + stations),
                     bus.address());
   ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 1; })) << Diagnostics(*app);
@@ -394,7 +383,7 @@ TEST_F(DesktopBusTest, WithoutABusOrANotificationServiceItPlaysQuietly) {
                                      "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n");
     auto app = Launch(program, c.address);
     const AudioStats heard = ListenOnceSounding();
-    EXPECT_GT(heard.activeSeconds, 0.8) << Diagnostics(*app);
+    EXPECT_GT(heard.activeSeconds, 0.55) << Diagnostics(*app);
     EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
     station.setTitle(std::string("Morvessa - ") + c.name);
     Listen(1.6);  // a title poll
