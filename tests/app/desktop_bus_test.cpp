@@ -74,8 +74,9 @@ class DesktopBusTest : public ::testing::Test {
     return target;
   }
 
-  std::unique_ptr<ChildProcess> Launch(const fs::path& program, const std::string& busAddress,
-                                       const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
+  std::unique_ptr<ChildProcess> Launch(
+      const fs::path& program, const std::string& busAddress,
+      const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
     SpawnOptions options{.argv = {program.string()}, .workingDirectory = session.home()};
     options.env = pulse.serverEnv();
     for (auto& entry : session.env()) options.env.push_back(entry);
@@ -96,7 +97,9 @@ class DesktopBusTest : public ::testing::Test {
 
   // "title|artist|album|url" as playerctl reads the metadata.
   std::string Metadata() {
-    return FirstLine(Playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{xesam:url}}"}).out);
+    return FirstLine(
+        Playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{xesam:url}}"})
+            .out);
   }
 
   bool WaitForStatus(const std::string& status) {
@@ -134,7 +137,8 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   IcecastStation first({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Test Tone"});
   IcecastStation second({.toneHz = 500, .name = "Second Tone FM", .initialTitle = "Just a title"});
   const fs::path program =
-      Install("player", "[Orvanta]\nurl=" + first.url() + "\n[urls]\nOne=" + first.url() + "\nTwo=" + second.url() + "\n");
+      Install("player", "[Orvanta]\nurl=" + first.url() + "\n[urls]\nOne=" + first.url() +
+                            "\nTwo=" + second.url() + "\n");
   auto app = Launch(program, bus.address());
   ASSERT_TRUE(bus.waitForName(kMprisName, 20s)) << Diagnostics(*app);
   EXPECT_EQ(Lines(Playerctl({"--list-all"}, "").out), std::vector<std::string>{"orvanta"});
@@ -152,7 +156,8 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
 
   // Next and previous walk the station list.
   ASSERT_TRUE(Playerctl({"next"}).ok());
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); })) << Metadata();
+  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }))
+      << Metadata();
   heard = ListenOnceSounding();
   EXPECT_NEAR(heard.dominantHz, 500.0, 20.0);
   ASSERT_TRUE(Playerctl({"previous"}).ok());
@@ -179,7 +184,8 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   // OpenUri plays an address of any http station.
   ASSERT_TRUE(Playerctl({"open", second.url()}).ok());
   ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics(*app);
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); })) << Metadata();
+  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }))
+      << Metadata();
   EXPECT_NEAR(ListenOnceSounding().dominantHz, 500.0, 20.0);
   pulse.stopRecording();
 
@@ -302,19 +308,19 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
       {player, "PlaybackStatus", "s \"Stopped\""},
   };
   for (const auto& v : values) {
-    const RunResult got = bus.run(
-        {"busctl", "--address=" + bus.address(), "get-property", kMprisName, kMprisPath, v.interface, v.property});
+    const RunResult got = bus.run({"busctl", "--address=" + bus.address(), "get-property", kMprisName,
+                                   kMprisPath, v.interface, v.property});
     EXPECT_EQ(FirstLine(got.out), v.value) << v.property << got.err;
   }
-  const RunResult types = bus.run({"busctl", "--address=" + bus.address(), "get-property", kMprisName, kMprisPath,
-                                   root, "SupportedMimeTypes"});
+  const RunResult types = bus.run({"busctl", "--address=" + bus.address(), "get-property", kMprisName,
+                                   kMprisPath, root, "SupportedMimeTypes"});
   EXPECT_NE(types.out.find("\"audio/mpeg\""), std::string::npos) << types.out;
   EXPECT_NE(types.out.find("\"audio/x-mpegurl\""), std::string::npos) << types.out;
 
   // OpenUri refuses what is not http(s) with an error, and nothing plays.
-  const RunResult refused = bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName,
-                                     "--object-path", kMprisPath, "--method",
-                                     "org.mpris.MediaPlayer2.Player.OpenUri", "file:///etc/passwd"});
+  const RunResult refused =
+      bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName, "--object-path", kMprisPath,
+               "--method", "org.mpris.MediaPlayer2.Player.OpenUri", "file:///etc/passwd"});
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.err.find("InvalidArgs"), std::string::npos) << refused.err;
   EXPECT_EQ(Status(), "Stopped");
@@ -325,16 +331,19 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
 // Title notifications, received by the test's own server: one per new title while playing,
 // each replacing the last. (Off by default, and none while paused: tests/ui/desktop_test.cpp.)
 TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
-  QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
+  QDBusConnection connection =
+      QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
   ASSERT_TRUE(connection.isConnected());
   NotificationServer server;
-  ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(
+      connection.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
 
   IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - First"});
   const std::string stations = "[urls]\nTone=" + station.url() + "\n";
-  auto app = Launch(Install("notify", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n" + stations),
-                    bus.address());
+  auto app =
+      Launch(Install("notify", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n" + stations),
+             bus.address());
   ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 1; })) << Diagnostics(*app);
   station.setTitle("Morvessa - Second");
   ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 2; })) << Diagnostics(*app);
@@ -421,14 +430,15 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
   SpawnOptions dunstOptions{.argv = {"dunst", "-config", (dir.path() / "dunstrc").string()},
                             .stderrPath = dir.path() / "dunst.stderr"};
   dunstOptions.env = x.env();
-  dunstOptions.env.insert(dunstOptions.env.end(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                                                   {"HOME", session.home().string()}});
+  dunstOptions.env.insert(dunstOptions.env.end(),
+                          {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"HOME", session.home().string()}});
   ChildProcess dunst(std::move(dunstOptions));
   ASSERT_TRUE(bus.waitForName("org.freedesktop.Notifications", 20s)) << readFile(dir.path() / "dunst.stderr");
 
-  IcecastStation station({.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Evening Tone"});
-  auto app = Launch(Install("dunst", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n[urls]\nTone FM=" +
-                                          station.url() + "\n"),
+  IcecastStation station(
+      {.toneHz = 1000, .name = "Orvanta Tone FM", .initialTitle = "Morvessa - Evening Tone"});
+  auto app = Launch(Install("dunst", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() +
+                                         "\n[urls]\nTone FM=" + station.url() + "\n"),
                     bus.address(), x.env());
   const RunResult found = x.run({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Dunst"}, 30s);
   ASSERT_TRUE(found.ok()) << Diagnostics(*app) << readFile(dir.path() / "dunst.stderr");
@@ -446,11 +456,11 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
   // The popup is painted in its colours (the bare root window is black).
   const WindowGeometry g = x.windowGeometry(popup);
   EXPECT_GT(g.width, 200);
-  const RunResult mean = runProcess(
-      {.argv = {"convert", shot.string(), "-crop",
-                std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
-                    std::to_string(g.y),
-                "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
+  const RunResult mean =
+      runProcess({.argv = {"convert", shot.string(), "-crop",
+                           std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                               std::to_string(g.x) + "+" + std::to_string(g.y),
+                           "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}});
   ASSERT_TRUE(mean.ok()) << mean.err;
   EXPECT_GT(std::stod(mean.out), 0.05);
 }

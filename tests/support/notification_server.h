@@ -34,7 +34,8 @@ class NotificationServer : public QObject {
 
  public Q_SLOTS:
   uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon, const QString& summary,
-              const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int /*timeout*/) {
+              const QString& body, const QStringList& /*actions*/, const QVariantMap& hints,
+              int /*timeout*/) {
     const uint id = replaces_id != 0 ? replaces_id : nextId_++;
     calls.push_back({app_name, replaces_id, app_icon, summary, body, hints, id});
     return id;

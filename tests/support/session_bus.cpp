@@ -42,13 +42,13 @@ SessionBus::SessionBus() {
   config.close();
   if (!config) throw std::runtime_error("cannot write the bus configuration");
   // Users other than ours reach the socket inside.
-  std::filesystem::permissions(dir_->path(), std::filesystem::perms::owner_all |
-                                                 std::filesystem::perms::group_read |
-                                                 std::filesystem::perms::group_exec |
-                                                 std::filesystem::perms::others_read |
-                                                 std::filesystem::perms::others_exec);
+  std::filesystem::permissions(dir_->path(),
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec);
   daemon_ = std::make_unique<ChildProcess>(SpawnOptions{
-      .argv = {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + (dir_->path() / "session.conf").string()},
+      .argv = {"dbus-daemon", "--nofork", "--nopidfile",
+               "--config-file=" + (dir_->path() / "session.conf").string()},
       .stdoutPath = dir_->path() / "dbus.stdout",
       .stderrPath = dir_->path() / "dbus.stderr",
   });
@@ -59,7 +59,8 @@ SessionBus::SessionBus() {
       std::filesystem::permissions(socket, std::filesystem::perms::all);
       if (run({"busctl", "--address=" + address_, "list", "--no-pager"}, 5s).ok()) break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("dbus-daemon did not start\n" + diagnostics());
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("dbus-daemon did not start\n" + diagnostics());
     std::this_thread::sleep_for(20ms);
   }
 }
@@ -77,7 +78,8 @@ RunResult SessionBus::run(std::vector<std::string> argv, std::chrono::millisecon
 }
 
 std::vector<std::string> SessionBus::names() {
-  const RunResult listed = run({"busctl", "--address=" + address_, "list", "--no-pager", "--no-legend", "--acquired"});
+  const RunResult listed =
+      run({"busctl", "--address=" + address_, "list", "--no-pager", "--no-legend", "--acquired"});
   std::vector<std::string> result;
   std::istringstream in(listed.out);
   for (std::string line; std::getline(in, line);) {

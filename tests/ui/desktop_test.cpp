@@ -106,8 +106,10 @@ class DesktopIntegrationTest : public MainWindowTest {
 
   desktop::DesktopIntegration& Attach() {
     qputenv("XDG_CACHE_HOME", dir.path().toUtf8());  // where the icon file goes
-    playerBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("player"));
-    observerBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("observer"));
+    playerBus =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("player"));
+    observerBus =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("observer"));
     EXPECT_TRUE(observerBus.connect({}, QStringLiteral("/org/mpris/MediaPlayer2"),
                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                     QStringLiteral("PropertiesChanged"), &recorder,
@@ -176,7 +178,8 @@ TEST_F(DesktopIntegrationTest, StatusFollowsEveryStateOfTheControllerAndIsSignal
   EXPECT_EQ(seenDuringWait, std::vector<QString>{"Paused"});
   EXPECT_EQ(View().playbackStatus, "Playing");
 
-  const std::vector<QString> expected = {"Playing", "Paused", "Playing", "Stopped", "Playing", "Paused", "Playing"};
+  const std::vector<QString> expected = {"Playing", "Paused", "Playing", "Stopped",
+                                         "Playing", "Paused", "Playing"};
   EXPECT_TRUE(WaitUntil([&] { return SignalledStatuses().size() >= expected.size(); }));
   EXPECT_EQ(SignalledStatuses(), expected);
 }
@@ -189,7 +192,8 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
   EXPECT_TRUE(View().canGoPrevious);
   window->SetItemIndex(0);
   window->PlaySelectedStation();
-  engine.tags[100] = {"StreamTitle='Morvessa - Test Tone';", HeaderBlock({"ICY 200 OK", "icy-name: Tone FM"}), {}};
+  engine.tags[100] = {
+      "StreamTitle='Morvessa - Test Tone';", HeaderBlock({"ICY 200 OK", "icy-name: Tone FM"}), {}};
   // The window's title poll ticks every 1.5 s; the integration reads the tags after it.
   ASSERT_TRUE(WaitUntil([&] { return View().title == "Test Tone"; }));
   EXPECT_EQ(View().artist, "Morvessa");
@@ -226,7 +230,8 @@ TEST_F(DesktopIntegrationTest, TitlesAreAnnouncedOnlyWhilePlaying) {
   QDBusConnection serverBus =
       QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("notifications"));
   test::NotificationServer server;
-  ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(
+      serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
   WriteIni("[Orvanta]\nNotify=1\n[urls]\nTone=http://127.0.0.1:9/a\n");
   Start();
@@ -293,8 +298,9 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     integration = std::make_unique<desktop::DesktopIntegration>(*window, QDBusConnection(QString()));
     QStringList names;
     for (QAction* action : window->popTray->actions()) names << action->objectName();
-    EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                                  "popStop", "popSepDesktop", "popNotify", "popSep2", "popExit"}));
+    EXPECT_EQ(names,
+              QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
+                           "popStop", "popSepDesktop", "popNotify", "popSep2", "popExit"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
@@ -308,8 +314,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
   integration.reset();
   QStringList names;
   for (QAction* action : window->popTray->actions()) names << action->objectName();
-  EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                                "popStop", "popSep2", "popExit"}));
+  EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
+                                "popPause", "popStop", "popSep2", "popExit"}));
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
-#include "ui/main_window.h"
 #include "ui/desktop/icon_file.h"
 #include "ui/desktop/mpris_service.h"
 #include "ui/desktop/now_playing.h"
 #include "ui/desktop/title_notifier.h"
+#include "ui/main_window.h"
 
 namespace orvanta::desktop {
 namespace {
@@ -31,7 +31,8 @@ QString FromU16(std::u16string_view text) {
 
 }  // namespace
 
-DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConnection> bus) : window_(window) {
+DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConnection> bus)
+    : window_(window) {
   AddNotifyItem();
   connect(&window_, &TfrmMain::PlaybackChanged, this, [this] { Refresh(); });
   // Connected after the window's own poll, so the tags read here are the ones it just showed.
@@ -148,7 +149,8 @@ void DesktopIntegration::Refresh() {
   seenTitle_ = title_;
   // One notification per new title while sound plays; the same title never twice in a row.
   const bool playing = view.playbackStatus == QLatin1String("Playing");
-  if (notifier_ == nullptr || !playing || !popNotify_->isChecked() || title_.isEmpty() || title_ == notifiedTitle_) {
+  if (notifier_ == nullptr || !playing || !popNotify_->isChecked() || title_.isEmpty() ||
+      title_ == notifiedTitle_) {
     return;
   }
   notifiedTitle_ = title_;

@@ -53,8 +53,8 @@ class DesktopIntegration : public QObject, public PlayerCommands {
  private:
   void AddNotifyItem();
   void popNotifyClick();
-  void ReadTags();    // after each tick of the window's title poll
-  void Refresh();     // recomputes the view, publishes changes, notifies a new title
+  void ReadTags();  // after each tick of the window's title poll
+  void Refresh();   // recomputes the view, publishes changes, notifies a new title
   PlayerView CurrentView();
   // Runs `handler` from the event loop: the bus gets its answer at once, and Play's buffering
   // wait does not run inside the bus's dispatch.
@@ -72,7 +72,7 @@ class DesktopIntegration : public QObject, public PlayerCommands {
   QString title_;        // the stream's title, empty until it sends one
   QString stationName_;  // the stream's icy-name, empty when it has none
   int trackNumber_ = 0;
-  QString trackTitle_;   // what trackNumber_ was given for
+  QString trackTitle_;  // what trackNumber_ was given for
   QString trackUrl_;
   QString seenTitle_;      // the title at the last refresh
   QString notifiedTitle_;  // the title of the last notification

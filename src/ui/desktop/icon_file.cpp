@@ -18,7 +18,8 @@ QString WriteApplicationIconFile() {
   if (cache.isEmpty()) return {};
   const QString folder = cache + QStringLiteral("/orvanta");
   if (!QDir().mkpath(folder)) return {};
-  const QString path = folder + QLatin1Char('/') + QString::fromLatin1(build::kAppId) + QStringLiteral(".png");
+  const QString path =
+      folder + QLatin1Char('/') + QString::fromLatin1(build::kAppId) + QStringLiteral(".png");
   const QPixmap picture = ApplicationIcon().pixmap(kIconPx, kIconPx);
   // Written whole or not at all: another copy of the program may be reading it.
   QSaveFile file(path);

@@ -67,8 +67,8 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message) {
   if (service_->Commands().OpenUri(Uri)) return;
   message.setDelayedReply(true);
-  service_->Bus().send(
-      message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Only http and https addresses are played")));
+  service_->Bus().send(message.createErrorReply(QDBusError::InvalidArgs,
+                                                QStringLiteral("Only http and https addresses are played")));
 }
 
 }  // namespace orvanta::desktop

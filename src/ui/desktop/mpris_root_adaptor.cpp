@@ -28,13 +28,20 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const {
 QStringList MprisRootAdaptor::MimeTypes() {
   // Streams the decoder takes (MP3, AAC, Ogg Vorbis/Opus, FLAC) and the playlists the engine
   // follows (PLS, M3U).
-  return {QStringLiteral("audio/mpeg"),       QStringLiteral("audio/mp3"),
-          QStringLiteral("audio/aac"),        QStringLiteral("audio/aacp"),
-          QStringLiteral("audio/x-aac"),      QStringLiteral("audio/ogg"),
-          QStringLiteral("application/ogg"),  QStringLiteral("audio/vorbis"),
-          QStringLiteral("audio/opus"),       QStringLiteral("audio/flac"),
-          QStringLiteral("audio/x-flac"),     QStringLiteral("audio/x-scpls"),
-          QStringLiteral("audio/mpegurl"),    QStringLiteral("audio/x-mpegurl"),
+  return {QStringLiteral("audio/mpeg"),
+          QStringLiteral("audio/mp3"),
+          QStringLiteral("audio/aac"),
+          QStringLiteral("audio/aacp"),
+          QStringLiteral("audio/x-aac"),
+          QStringLiteral("audio/ogg"),
+          QStringLiteral("application/ogg"),
+          QStringLiteral("audio/vorbis"),
+          QStringLiteral("audio/opus"),
+          QStringLiteral("audio/flac"),
+          QStringLiteral("audio/x-flac"),
+          QStringLiteral("audio/x-scpls"),
+          QStringLiteral("audio/mpegurl"),
+          QStringLiteral("audio/x-mpegurl"),
           QStringLiteral("application/x-mpegurl")};
 }
 

@@ -13,9 +13,9 @@ namespace orvanta::desktop {
 namespace {
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-constexpr uint kDoNotQueue = 0x4;      // DBUS_NAME_FLAG_DO_NOT_QUEUE
-constexpr uint kPrimaryOwner = 1;      // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
-constexpr uint kAlreadyOwner = 4;      // DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER
+constexpr uint kDoNotQueue = 0x4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
+constexpr uint kPrimaryOwner = 1;  // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+constexpr uint kAlreadyOwner = 4;  // DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER
 
 }  // namespace
 
@@ -43,7 +43,8 @@ bool MprisService::Start() {
 
 void MprisService::RequestName(const QString& name, bool fallbackToInstance) {
   const QDBusMessage request =
-      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                     QStringLiteral("/org/freedesktop/DBus"),
                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"))
       << name << kDoNotQueue;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(request), this);
@@ -58,15 +59,17 @@ void MprisService::RequestName(const QString& name, bool fallbackToInstance) {
             }
             // Another copy (from another folder) plays under the plain name.
             if (fallbackToInstance) {
-              RequestName(name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()),
-                          false);
+              RequestName(
+                  name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()),
+                  false);
             }
           });
 }
 
 void MprisService::Publish(const PlayerView& next) {
   QVariantMap changed;
-  if (next.playbackStatus != view_.playbackStatus) changed.insert(QStringLiteral("PlaybackStatus"), next.playbackStatus);
+  if (next.playbackStatus != view_.playbackStatus)
+    changed.insert(QStringLiteral("PlaybackStatus"), next.playbackStatus);
   if (!next.SameMetadata(view_)) changed.insert(QStringLiteral("Metadata"), next.Metadata());
   if (next.volume != view_.volume) changed.insert(QStringLiteral("Volume"), next.volume);
   if (next.canGoNext != view_.canGoNext) changed.insert(QStringLiteral("CanGoNext"), next.canGoNext);
@@ -79,9 +82,9 @@ void MprisService::Publish(const PlayerView& next) {
 
 void MprisService::SendChanged(const QString& interfaceName, const QVariantMap& changed) {
   if (!registered_) return;
-  QDBusMessage signal =
-      QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                 QStringLiteral("PropertiesChanged"));
+  QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
   signal << interfaceName << changed << QStringList();
   bus_.send(signal);
 }

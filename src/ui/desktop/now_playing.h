@@ -11,9 +11,9 @@ namespace orvanta::desktop {
 enum class PlaybackState { NoStream, Buffering, Playing, Paused, FailedStart };
 
 struct ControllerFacts {
-  bool hasStream = false;         // Channel != 0
+  bool hasStream = false;  // Channel != 0
   bool insideBufferingWait = false;
-  bool resumeCaption = false;     // the Pause button reads "Resume"
+  bool resumeCaption = false;  // the Pause button reads "Resume"
   bool spectrumTimerOn = false;
 };
 

@@ -24,7 +24,8 @@ TitleNotifier::TitleNotifier(QDBusConnection bus, QString iconPath, QObject* par
 }
 
 void TitleNotifier::AskCapabilities() {
-  const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
     answer->deleteLater();
