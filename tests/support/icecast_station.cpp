@@ -231,18 +231,13 @@ void IcecastStation::startSource() {
     // Ogg pages default to 1 s; short ones let the mount go live in well under a second.
     spawn.argv.insert(spawn.argv.end() - 3, {"-page_duration", "100000"});
   }
-  // On a loaded machine a source that connects to a server that has only just started is
-  // now and then dropped at once (ffmpeg then ends without a word): it gets two more tries.
-  constexpr int kSourceTries = 3;
+  // On a loaded machine the source has been seen to end at once without a word; a fresh
+  // one then connects, so a source that died early gets two more tries.
   for (int attempt = 1;; ++attempt) {
     source_ = std::make_unique<ChildProcess>(spawn);
     if (waitUntilLive()) break;
-    const auto exitCode = source_->waitFor(0ms);
-    if (!exitCode || attempt == kSourceTries || !serverRunning()) {
-      throw std::runtime_error(
-          "the mount " + url() + " did not go live (ffmpeg " +
-          (exitCode ? "ended with " + std::to_string(*exitCode) : std::string("still running")) + ", try " +
-          std::to_string(attempt) + ")\n" + diagnostics());
+    if (attempt == 3 || sourceRunning() || !serverRunning()) {
+      throw std::runtime_error("the mount " + url() + " did not go live\n" + diagnostics());
     }
   }
   if (!title_.empty()) setTitle(title_);
