@@ -339,7 +339,7 @@ ImportPlan PlanImport(const ParsedPlaylist& incoming, const std::vector<StationE
   }
   for (const StationEntry& s : incoming.stations) {
     const std::string url = TrimControls(s.url);
-    if (!IsHttpUrl(url) || !IsStorableStationUrl(url)) {
+    if (!IsHttpUrl(url) || !IsStorableStationUrl(url) || !FitsStoredUrlLength(url)) {
       ++plan.refused;
       continue;
     }

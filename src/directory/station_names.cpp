@@ -68,7 +68,10 @@ bool IsStorableStationName(std::string_view name) {
 
 bool IsStorableStationUrl(std::string_view url) {
   if (HasLineBreakOrNul(url)) return false;
-  if (url.size() >= 2 && IsQuote(url.front()) && url.back() == url.front()) return false;
+  return !(url.size() >= 2 && IsQuote(url.front()) && url.back() == url.front());
+}
+
+bool FitsStoredUrlLength(std::string_view url) {
   return CodePoints(url) <= kMaxStoredUrlChars;
 }
 

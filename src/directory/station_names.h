@@ -24,9 +24,11 @@ std::string TrimControls(std::string_view text);
 // True when the name can be a key of the settings file and read back unchanged: no "=",
 // line break or NUL, no "[" or ";" at its start, no quote at either end, not empty.
 bool IsStorableStationName(std::string_view name);
-// True when the URL can be stored as a value and read back unchanged: no line break or NUL,
-// not enclosed in a pair of quotes, not longer than kMaxStoredUrlChars characters.
+// True when the URL can be stored as a value without breaking the file: no line break or
+// NUL, not enclosed in a pair of quotes. (Reading gives back kMaxStoredUrlChars at most.)
 bool IsStorableStationUrl(std::string_view url);
+// True when the URL is read back whole: not longer than kMaxStoredUrlChars characters.
+bool FitsStoredUrlLength(std::string_view url);
 
 // A name that passes IsStorableStationName, made from any text: ill-formed UTF-8 and control
 // characters become blanks, "=" becomes "-", a leading "[" "(", a leading ";" ":", quotes at

@@ -19,6 +19,7 @@
 #include "settings/settings_file.h"
 #include "ui/About.h"
 #include "ui/Main.h"
+#include "ui/station_directory_actions.h"
 #include "ui/UnitFrmWidget.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
@@ -312,6 +313,9 @@ void TfrmMain::BuildTrayAndMenus() {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
   TrayIcon1->show();
+
+  // Finding, importing and exporting stations: menu items behind their own separator.
+  StationDirectoryActions::Install(*this);
 }
 
 }  // namespace orvanta
