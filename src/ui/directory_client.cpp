@@ -107,7 +107,11 @@ bool DirectoryClient::ReadSearchAnswer(const QByteArray& body, DirectoryPage& pa
   QJsonParseError parseError{};
   const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
-    error = QString::fromLatin1(kMalformed);
+    // The parser takes only arrays and objects: a lone number or string is JSON all the
+    // same, just not the list asked for.
+    QJsonParseError asElement{};
+    QJsonDocument::fromJson("[" + body + "]", &asElement);
+    error = QString::fromLatin1(asElement.error == QJsonParseError::NoError ? kWrongType : kMalformed);
     return false;
   }
   if (!doc.isArray()) {
@@ -212,8 +216,10 @@ void DirectoryClient::search(const DirectoryQuery& query, int offset) {
 void DirectoryClient::cancel() {
   ++generation_;
   searchActive_ = false;
-  if (searchReply_) searchReply_->abort();
-  searchReply_ = nullptr;
+  if (QNetworkReply* reply = searchReply_.data()) {
+    searchReply_ = nullptr;
+    reply->abort();
+  }
 }
 
 void DirectoryClient::startSearchRequest() {

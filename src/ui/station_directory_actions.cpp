@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -35,7 +36,7 @@ void AddGroupSeparator(QMenu* menu, const char* name) {
   menu->addSeparator()->setObjectName(QLatin1String(name));
 }
 
-void Notice(QWidget* owner, const QString& text, NoticeIcon icon = NoticeIcon::None) {
+void ActionNotice(QWidget* owner, const QString& text, NoticeIcon icon = NoticeIcon::None) {
   ShowNotice({owner, ApplicationTitle(), false, text, icon});
 }
 
@@ -128,13 +129,21 @@ StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
   return self;
 }
 
-FindStationsWindow* StationDirectoryActions::FindStations() {
-  if (window_ == nullptr) window_ = new FindStationsWindow(main_);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
-  window_->txtName->setFocus(Qt::OtherFocusReason);
+FindStationsWindow* StationDirectoryActions::findWindow() const {
   return window_;
+}
+
+FindStationsWindow* StationDirectoryActions::FindStations() {
+  FindStationsWindow* w = window_.data();
+  if (w == nullptr) {
+    w = new FindStationsWindow(main_);
+    window_ = w;
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+  w->txtName->setFocus(Qt::OtherFocusReason);
+  return w;
 }
 
 // ---- import ----
@@ -224,7 +233,7 @@ ImportReport StationDirectoryActions::importParsed(const ParsedPlaylist& parsed,
 }
 
 void StationDirectoryActions::showReport(const ImportReport& report) {
-  Notice(&main_, report.Text(), report.problems.isEmpty() ? NoticeIcon::Information : NoticeIcon::Warning);
+  ActionNotice(&main_, report.Text(), report.problems.isEmpty() ? NoticeIcon::Information : NoticeIcon::Warning);
 }
 
 // ---- export ----
@@ -234,7 +243,7 @@ void StationDirectoryActions::ExportStationsClick() {
                                                     QStringLiteral("stations.m3u8"),
                                                     QStringLiteral("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
   if (path.isEmpty()) return;
-  if (ExportTo(path)) Notice(&main_, QStringLiteral("Stations exported to %1").arg(QFileInfo(path).fileName()));
+  if (ExportTo(path)) ActionNotice(&main_, QStringLiteral("Stations exported to %1").arg(QFileInfo(path).fileName()));
 }
 
 bool StationDirectoryActions::ExportTo(const QString& path) {
@@ -255,7 +264,7 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    Notice(&main_, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Error);
+    ActionNotice(&main_, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Error);
     return false;
   }
   return true;

@@ -51,7 +51,7 @@ class StationDirectoryActions : public QObject {
 
   // Shows the one "Find stations" window, creating it on first use.
   FindStationsWindow* FindStations();
-  FindStationsWindow* findWindow() const { return window_; }
+  FindStationsWindow* findWindow() const;  // null until first shown
 
   // Asks for files, then imports them; reports the result in a notice.
   void ImportStationsClick();

@@ -55,7 +55,9 @@ TEST(StationNames, SafeNamesAreStorableAndKeepWhatTheyCan) {
   for (const Case& c : cases) {
     const std::string safe = SafeStationName(c.raw);
     EXPECT_EQ(safe, c.safe) << c.raw;
-    if (!safe.empty()) EXPECT_TRUE(IsStorableStationName(safe)) << safe;
+    if (!safe.empty()) {
+      EXPECT_TRUE(IsStorableStationName(safe)) << safe;
+    }
   }
   const std::string longName(5000, 'x');
   EXPECT_EQ(SafeStationName(longName), longName);

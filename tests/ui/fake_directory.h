@@ -11,29 +11,36 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace orvanta::testing {
 
 class FakeDirectory {
  public:
   explicit FakeDirectory(const QJsonObject& config) : dir_("orvanta-directory") {
-    const std::string configPath = (dir_ / "config.json").string();
-    QFile file(QString::fromStdString(configPath));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(config).toJson(QJsonDocument::Compact));
-    file.close();
+    configPath_ = dir_ / "config.json";
+    log_ = dir_ / "requests.log";
+    setConfig(config);
     const std::string fixtures = qEnvironmentVariable("ORVANTA_TEST_FIXTURES").toStdString();
     portFile_ = dir_ / "port";
-    log_ = dir_ / "requests.log";
+    // Debian's own interpreter starts faster than a version manager's shim.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     server_ = std::make_unique<test::ChildProcess>(test::SpawnOptions{
-        .argv = {"python3", fixtures + "/fake_directory.py", configPath, portFile_.string(), log_.string()},
+        .argv = {python, fixtures + "/fake_directory.py", configPath_.string(), portFile_.string(), log_.string()},
         .stderrPath = dir_ / "stderr.txt"});
     for (int i = 0; i < 200 && port_ == 0; ++i) {
       const std::string text = test::readFile(portFile_);
@@ -44,6 +51,15 @@ class FakeDirectory {
       }
     }
     EXPECT_NE(port_, 0) << test::readFile(dir_ / "stderr.txt");
+  }
+
+  // What the next requests are answered from; the request log starts afresh.
+  void setConfig(const QJsonObject& config) {
+    QFile file(QString::fromStdString(configPath_.string()));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(config).toJson(QJsonDocument::Compact));
+    file.close();
+    QFile::remove(QString::fromStdString(log_.string()));
   }
 
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
@@ -62,16 +78,22 @@ class FakeDirectory {
   }
 
   test::TempDir dir_;
+  std::filesystem::path configPath_;
   std::filesystem::path portFile_;
   std::filesystem::path log_;
   std::unique_ptr<test::ChildProcess> server_;
   int port_ = 0;
 };
 
+// The directory's kind of identifier, made from the station's name.
+inline QString UuidFor(const QString& name) {
+  return QUuid::createUuidV5(QUuid(), name).toString(QUuid::WithoutBraces);
+}
+
 // A station object as the directory sends it.
 inline QJsonObject DirectoryEntry(const QString& name, const QString& url, int clickCount, const QString& uuid = {},
                                   const QString& favicon = {}) {
-  return QJsonObject{{QStringLiteral("stationuuid"), uuid.isEmpty() ? QStringLiteral("uuid-") + name : uuid},
+  return QJsonObject{{QStringLiteral("stationuuid"), uuid.isEmpty() ? UuidFor(name) : uuid},
                      {QStringLiteral("name"), name},
                      {QStringLiteral("url"), url},
                      {QStringLiteral("url_resolved"), url},

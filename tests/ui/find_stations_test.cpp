@@ -60,6 +60,19 @@ QJsonObject JazzConfig() {
 
 class FindStationsTest : public MainWindowTest {
  protected:
+  // One fake for the whole suite (an interpreter start costs a second on a busy machine);
+  // each test gives it its own configuration.
+  static void SetUpTestSuite() { shared_ = new FakeDirectory({}); }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  static FakeDirectory& Directory(const QJsonObject& config) {
+    shared_->setConfig(config);
+    return *shared_;
+  }
+  static inline FakeDirectory* shared_ = nullptr;
+
   FindStationsWindow& Open(const FakeDirectory& directory) {
     WriteIni("[Orvanta]\nDirectoryUrl=" + directory.url().toStdString() +
              "\n[urls]\nJazz 1195=http://elsewhere.example/\nAlready=http://127.0.0.1:9/listed\n");
@@ -91,7 +104,7 @@ class FindStationsTest : public MainWindowTest {
 };
 
 TEST_F(FindStationsTest, SearchPagesMostPopularFirstThenMore) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   ASSERT_TRUE(w.isVisible());
   ASSERT_TRUE(Search(w, QStringLiteral("jazz")));
@@ -132,7 +145,7 @@ TEST_F(FindStationsTest, SearchPagesMostPopularFirstThenMore) {
 }
 
 TEST_F(FindStationsTest, FiltersGoOutAsTheirParameters) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   w.txtTag->setText(QStringLiteral("jazz"));
   w.txtCountry->setText(QStringLiteral("tl"));
@@ -146,7 +159,7 @@ TEST_F(FindStationsTest, FiltersGoOutAsTheirParameters) {
 }
 
 TEST_F(FindStationsTest, AddStoresASafeUniqueNameSelectsItAndReportsTheClick) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   ASSERT_TRUE(Search(w, QString()));
   const int before = window->lstPlaylist->count();
@@ -159,12 +172,13 @@ TEST_F(FindStationsTest, AddStoresASafeUniqueNameSelectsItAndReportsTheClick) {
   ASSERT_EQ(window->lstPlaylist->count(), before + 1);
   EXPECT_EQ(window->ItemIndex(), before);
   EXPECT_EQ(window->lstPlaylist->item(before)->text(), QStringLiteral("Jazz 1195 (2)"));
-  EXPECT_TRUE(PumpUntil([&] { return directory.paths().contains(QStringLiteral("/json/url/uuid-Jazz 1195")) ||
-                                     directory.paths().contains(QStringLiteral("/json/url/uuid-Jazz%201195")); }));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return directory.paths().contains(QStringLiteral("/json/url/") + UuidFor(QStringLiteral("Jazz 1195"))); }));
   EXPECT_EQ(w.tblResults->item(RowOf(w, QStringLiteral("Jazz 1195")), FindStationsWindow::ColInList)->text(),
             FindStationsWindow::kInListMark);
 
   // A name the settings file cannot hold is stored in a safe form.
+  ASSERT_TRUE(Search(w, QStringLiteral("rock")));
   w.tblResults->selectRow(RowOf(w, QStringLiteral("Rock = Roll \"Live\"")));
   ASSERT_TRUE(w.AddSelected());
   EXPECT_EQ(settings->ReadString("urls", "Rock - Roll \"Live\u201D", "-"), "http://127.0.0.1:9/rock");
@@ -178,7 +192,7 @@ TEST_F(FindStationsTest, AddStoresASafeUniqueNameSelectsItAndReportsTheClick) {
 }
 
 TEST_F(FindStationsTest, ListenPlaysThroughPlayWithoutAdding) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   ASSERT_TRUE(Search(w, QStringLiteral("Jazz 5")));
   const int before = window->lstPlaylist->count();
@@ -192,7 +206,10 @@ TEST_F(FindStationsTest, ListenPlaysThroughPlayWithoutAdding) {
   EXPECT_EQ(window->StationUrl, QStringLiteral("http://127.0.0.1:9/jazz545"));
   EXPECT_EQ(window->lstPlaylist->count(), before);
   EXPECT_EQ(settings->ReadString("urls", "Jazz 545", "-"), "-");
-  EXPECT_TRUE(PumpUntil([&] { return directory.paths().filter(QStringLiteral("/json/url/")).size() == 1; }));
+  EXPECT_TRUE(PumpUntil([&] {
+    return directory.paths().filter(QStringLiteral("/json/url/")) ==
+           QStringList{QStringLiteral("/json/url/") + UuidFor(QStringLiteral("Jazz 545"))};
+  }));
 }
 
 TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
@@ -217,7 +234,7 @@ TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
       {QStringLiteral("slow"), QJsonObject{{QStringLiteral("delay"), 5}}},
       {QStringLiteral("mixed"), QJsonObject{{QStringLiteral("body"), QString::fromUtf8(QJsonDocument(mixed).toJson())}}},
   };
-  FakeDirectory directory({{QStringLiteral("stations"), QJsonArray{}}, {QStringLiteral("answers"), answers}});
+  FakeDirectory& directory = Directory({{QStringLiteral("stations"), QJsonArray{}}, {QStringLiteral("answers"), answers}});
   FindStationsWindow& w = Open(directory);
   w.client().setTimeoutMs(500);  // "slow" answers after 5 s
 
@@ -229,7 +246,7 @@ TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
   const Case cases[] = {
       {"malformed", Text(DirectoryClient::kMalformed), 0},
       {"wrongtype", Text(DirectoryClient::kWrongType), 0},
-      {"number", Text(DirectoryClient::kWrongType), 0},
+      {"number", Text(DirectoryClient::kWrongType), 0},  // valid JSON, but no list
       {"huge", Text(DirectoryClient::kTooLarge), 0},
       {"error", Text(DirectoryClient::kHttpError).arg(500), 0},
       {"slow", Text(DirectoryClient::kTimedOut), 0},
@@ -251,7 +268,7 @@ TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
 }
 
 TEST_F(FindStationsTest, NoServerAndNoNameServerGetTheirMessages) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   // Nothing listens on the port any more.
   const unsigned short closed = test::findFreeTcpPort();
@@ -275,7 +292,7 @@ TEST_F(FindStationsTest, ANewQueryOrClosingCancelsWhatIsInFlight) {
                                                                  {QStringLiteral("body"),
                                                                   QStringLiteral("[{\"name\": \"Slow FM\", \"url\": "
                                                                                  "\"http://127.0.0.1:9/slow\"}]")}}}});
-  FakeDirectory directory(config);
+  FakeDirectory& directory = Directory(config);
   FindStationsWindow& w = Open(directory);
 
   w.txtName->setText(QStringLiteral("slow"));
@@ -319,7 +336,7 @@ TEST_F(FindStationsTest, LogosAreShownWhenTheyCanBeRead) {
       DirectoryEntry(QStringLiteral("File Logo"), QStringLiteral("http://127.0.0.1:9/d"), 5, {}, png)};
   const QJsonObject files{{QStringLiteral("/logo.png"), png},
                           {QStringLiteral("/huge.png"), QJsonObject{{QStringLiteral("bytes"), 300 * 1024}}}};
-  FakeDirectory directory({{QStringLiteral("stations"), stations}, {QStringLiteral("files"), files}});
+  FakeDirectory& directory = Directory({{QStringLiteral("stations"), stations}, {QStringLiteral("files"), files}});
   FindStationsWindow& w = Open(directory);
   ASSERT_TRUE(Search(w, QString()));
   ASSERT_EQ(w.tblResults->rowCount(), 4);
@@ -339,7 +356,7 @@ TEST_F(FindStationsTest, LogosAreShownWhenTheyCanBeRead) {
 }
 
 TEST_F(FindStationsTest, TheWindowKeepsItsSizeAndPlace) {
-  FakeDirectory directory(JazzConfig());
+  FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   w.resize(640, 333);
   w.move(40, 50);

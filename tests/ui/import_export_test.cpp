@@ -138,8 +138,13 @@ TEST_F(ImportExportTest, DroppedFilesAndUrlsAreImported) {
   // A single URL dropped as text.
   QMimeData text;
   text.setText(QStringLiteral(" http://text.example/stream \n"));
+  QDragEnterEvent textEnter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &textEnter);  // a drop goes where the drag entered
   QDropEvent textDrop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &textDrop);
+  EXPECT_TRUE(textDrop.isAccepted());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(NoticeTexts().back(), QStringLiteral("Stations added: 1\nAlready in the list: 0\nRefused: 0"));
   EXPECT_EQ(settings->ReadString("urls", "text.example", "-"), "http://text.example/stream");
 }
 
