@@ -151,11 +151,11 @@ bool DirectoryClient::ReadSearchAnswer(const QByteArray& body, DirectoryPage& pa
 
 // ---- requests ----
 
-QNetworkReply* DirectoryClient::get(const QUrl& url, qint64 maxBytes,
+QNetworkReply* DirectoryClient::get(const QUrl& url, qint64 maxBytes, const QByteArray& accept,
                                     std::function<void(QNetworkReply*, bool, bool, const QByteArray&)> done) {
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Orvanta/") + QLatin1String(build::kVersion));
-  request.setRawHeader("Accept", "application/json");
+  request.setRawHeader("Accept", accept);
   QNetworkReply* reply = network_->get(request);
 
   struct State {
@@ -226,7 +226,7 @@ void DirectoryClient::startSearchRequest() {
   ++attempts_;
   const QUrl server = servers_.at(serverIndex_ % servers_.size());
   const int generation = generation_;
-  searchReply_ = get(SearchUrl(server, query_, offset_), kMaxAnswerBytes,
+  searchReply_ = get(SearchUrl(server, query_, offset_), kMaxAnswerBytes, "application/json",
                      [this, generation](QNetworkReply* reply, bool timedOut, bool tooLarge, const QByteArray& body) {
                        if (generation != generation_ || !searchActive_) return;  // cancelled or replaced
                        searchReply_ = nullptr;
@@ -284,7 +284,7 @@ void DirectoryClient::reportClick(const QString& uuid) {
   if (path.endsWith(QLatin1Char('/'))) path.chop(1);
   server.setPath(path + QStringLiteral("/json/url/") + uuid);
   server.setQuery(QString());
-  get(server, kMaxAnswerBytes, [](QNetworkReply*, bool, bool, const QByteArray&) {});
+  get(server, kMaxAnswerBytes, "application/json", [](QNetworkReply*, bool, bool, const QByteArray&) {});
 }
 
 // ---- logos ----
@@ -293,7 +293,7 @@ void DirectoryClient::fetchLogo(const QString& url) {
   if (!IsHttp(url) || logosAsked_.contains(url)) return;
   logosAsked_ << url;
   QNetworkReply* reply =
-      get(QUrl(url), kMaxLogoBytes, [this, url](QNetworkReply* r, bool timedOut, bool tooLarge, const QByteArray& body) {
+      get(QUrl(url), kMaxLogoBytes, "image/*", [this, url](QNetworkReply* r, bool timedOut, bool tooLarge, const QByteArray& body) {
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (timedOut || tooLarge || r->error() != QNetworkReply::NoError || status >= 400) return;
         QBuffer buffer;

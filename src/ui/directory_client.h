@@ -114,7 +114,7 @@ class DirectoryClient : public QObject {
   void failSearch(const QString& message);
   // Sends a GET with the client's headers, timeout and size limit; `done` gets the reply
   // (already finished), whether the timeout or the limit ended it, and the body.
-  QNetworkReply* get(const QUrl& url, qint64 maxBytes,
+  QNetworkReply* get(const QUrl& url, qint64 maxBytes, const QByteArray& accept,
                      std::function<void(QNetworkReply*, bool, bool, const QByteArray&)> done);
 
   QNetworkAccessManager* network_;
