@@ -17,7 +17,7 @@
 #include <exception>
 
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/notices.h"
 #include "ui/station_directory_actions.h"
 #include "ui/style.h"

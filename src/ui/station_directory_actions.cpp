@@ -17,7 +17,7 @@
 #include <string>
 
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/find_stations_window.h"
 #include "ui/notices.h"
 

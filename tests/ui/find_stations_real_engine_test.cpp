@@ -16,7 +16,7 @@
 #include "fake_directory.h"
 #include "settings/settings_file.h"
 #include "support/icecast_station.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/find_stations_window.h"
 #include "ui/notices.h"
 #include "ui/station_directory_actions.h"
