@@ -216,7 +216,8 @@ TEST_F(ExportTest, PythonsIniReaderReadsThePls) {
 
 TEST_F(ExportTest, FfprobeFollowsTheM3u8) {
   // The stations point at an MP3 file served on 127.0.0.1; ffprobe reads the list (as HLS,
-  // its only M3U reader) and probes the first entry's stream.
+  // its only M3U reader) and probes the first entry's stream. Its exit code says nothing
+  // here: the HLS reader then complains that a plain MP3 entry cannot be seeked.
   test::TempDir media("orvanta-media");
   const std::string mp3 = (media / "tone.mp3").string();
   ASSERT_TRUE(test::runProcess({.argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a",
