@@ -76,6 +76,12 @@ void DirectoryClient::setFixedServer(const QUrl& base) {
   servers_.clear();
 }
 
+void DirectoryClient::useServers(const QList<QUrl>& servers) {
+  fixedServer_.clear();
+  servers_ = servers;
+  serverIndex_ = 0;
+}
+
 void DirectoryClient::setNameserver(const QHostAddress& address) {
   nameserver_ = address;
 }

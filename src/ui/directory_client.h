@@ -76,6 +76,8 @@ class DirectoryClient : public QObject {
 
   // One fixed server instead of looking the servers up (an http(s) base URL).
   void setFixedServer(const QUrl& base);
+  // These servers, tried in this order, instead of looking them up (tests).
+  void useServers(const QList<QUrl>& servers);
   // The name server asked for the directory's servers; null: the system's.
   void setNameserver(const QHostAddress& address);
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }

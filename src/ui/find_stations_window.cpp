@@ -1,5 +1,6 @@
 #include "ui/find_stations_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -162,6 +163,12 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main) : QWidget(&main, Qt::Wind
   const QString scheme = fixedUrl.scheme().toLower();
   if (!fixed.isEmpty() && fixedUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
     client_.setFixedServer(fixedUrl);
+
+  // Exit and the end of the session leave the window open: keep its place then too (not
+  // later, while the main window is being taken apart).
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (isVisible()) storeGeometry();
+  });
 
   resize(kDefaultWidth, kDefaultHeight);
   restoreGeometryFromSettings();
@@ -350,11 +357,6 @@ void FindStationsWindow::closeEvent(QCloseEvent* event) {
   client_.cancelLogos();
   storeGeometry();
   QWidget::closeEvent(event);
-}
-
-void FindStationsWindow::hideEvent(QHideEvent* event) {
-  storeGeometry();
-  QWidget::hideEvent(event);
 }
 
 void FindStationsWindow::restoreGeometryFromSettings() {

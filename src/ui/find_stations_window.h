@@ -59,7 +59,6 @@ class FindStationsWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void typingChanged();

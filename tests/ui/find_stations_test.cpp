@@ -285,6 +285,28 @@ TEST_F(FindStationsTest, NoServerAndNoNameServerGetTheirMessages) {
   EXPECT_EQ(w.tblResults->rowCount(), 0);
 }
 
+TEST_F(FindStationsTest, AFailingServerHandsTheSearchToTheNext) {
+  QJsonObject config = JazzConfig();
+  config.insert(QStringLiteral("answers"),
+                QJsonObject{{QStringLiteral("broken"), QJsonObject{{QStringLiteral("status"), 503}}}});
+  FakeDirectory& directory = Directory(config);
+  FindStationsWindow& w = Open(directory);
+  const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(test::findFreeTcpPort()));
+  const QUrl good(directory.url());
+  w.client().useServers({closed, good});
+  ASSERT_TRUE(Search(w, QStringLiteral("jazz")));
+  EXPECT_EQ(w.tblResults->rowCount(), 50);
+  // The server that answered is asked first next time: one request for one search.
+  ASSERT_TRUE(Search(w, QStringLiteral("rock")));
+  EXPECT_EQ(w.tblResults->rowCount(), 1);
+  EXPECT_EQ(directory.paths().size(), 2);
+  // When every server fails, the last failure is what the window says.
+  w.client().useServers({good, closed});
+  ASSERT_TRUE(Search(w, QStringLiteral("broken")));
+  EXPECT_EQ(w.lblStatus->text(), Text(DirectoryClient::kNoConnection));
+  EXPECT_EQ(directory.paths().filter(QStringLiteral("name=broken")).size(), 1);
+}
+
 TEST_F(FindStationsTest, ANewQueryOrClosingCancelsWhatIsInFlight) {
   QJsonObject config = JazzConfig();
   config.insert(QStringLiteral("answers"),
