@@ -49,7 +49,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
 // One line of text for a playlist line: line breaks would split the entry.
 std::string OneLine(std::string_view text) {
   std::string out(text);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
   return out;
 }
 
@@ -171,8 +172,8 @@ std::string DecodeXmlText(std::string_view text) {
       const std::string_view digits = name.substr(hex ? 2 : 1);
       unsigned long cp = 0;
       const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-      if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty() || cp == 0 || cp > 0x10FFFF ||
-          (cp >= 0xD800 && cp <= 0xDFFF)) {
+      if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty() || cp == 0 ||
+          cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         out.append(text.substr(i, semi - i + 1));
       } else {
         AppendUtf8(out, static_cast<char32_t>(cp));
@@ -191,7 +192,8 @@ std::string TagName(std::string_view inside) {
   const bool closing = !inside.empty() && inside.front() == '/';
   if (closing) inside.remove_prefix(1);
   inside = inside.substr(0, inside.find_first_of(" \t\r\n/"));
-  if (const std::size_t colon = inside.find(':'); colon != std::string_view::npos) inside.remove_prefix(colon + 1);
+  if (const std::size_t colon = inside.find(':'); colon != std::string_view::npos)
+    inside.remove_prefix(colon + 1);
   return (closing ? "/" : "") + AsciiLowerCopy(inside);
 }
 
@@ -350,7 +352,8 @@ ImportPlan PlanImport(const ParsedPlaylist& incoming, const std::vector<StationE
     std::string name = SafeStationName(s.name);
     if (name.empty()) name = SafeStationName(UrlHost(url));
     if (name.empty()) name = "Station";
-    name = UniqueStationName(name, [&](const std::string& candidate) { return names.count(folder(candidate)) > 0; });
+    name = UniqueStationName(
+        name, [&](const std::string& candidate) { return names.count(folder(candidate)) > 0; });
     names.insert(folder(name));
     plan.toAdd.push_back({name, url});
   }

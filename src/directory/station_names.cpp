@@ -115,7 +115,8 @@ bool IsHttpUrl(std::string_view url) {
 
 std::string UrlHost(std::string_view url) {
   std::string_view authority = Authority(url);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
   if (!authority.empty() && authority.front() == '[') {
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return {};

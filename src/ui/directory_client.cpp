@@ -160,7 +160,8 @@ bool DirectoryClient::ReadSearchAnswer(const QByteArray& body, DirectoryPage& pa
 QNetworkReply* DirectoryClient::get(const QUrl& url, qint64 maxBytes, const QByteArray& accept,
                                     std::function<void(QNetworkReply*, bool, bool, const QByteArray&)> done) {
   QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Orvanta/") + QLatin1String(build::kVersion));
+  request.setHeader(QNetworkRequest::UserAgentHeader,
+                    QStringLiteral("Orvanta/") + QLatin1String(build::kVersion));
   request.setRawHeader("Accept", accept);
   QNetworkReply* reply = network_->get(request);
 
@@ -232,15 +233,17 @@ void DirectoryClient::startSearchRequest() {
   ++attempts_;
   const QUrl server = servers_.at(serverIndex_ % servers_.size());
   const int generation = generation_;
-  searchReply_ = get(SearchUrl(server, query_, offset_), kMaxAnswerBytes, "application/json",
-                     [this, generation](QNetworkReply* reply, bool timedOut, bool tooLarge, const QByteArray& body) {
-                       if (generation != generation_ || !searchActive_) return;  // cancelled or replaced
-                       searchReply_ = nullptr;
-                       searchAnswered(reply, timedOut, tooLarge, body);
-                     });
+  searchReply_ =
+      get(SearchUrl(server, query_, offset_), kMaxAnswerBytes, "application/json",
+          [this, generation](QNetworkReply* reply, bool timedOut, bool tooLarge, const QByteArray& body) {
+            if (generation != generation_ || !searchActive_) return;  // cancelled or replaced
+            searchReply_ = nullptr;
+            searchAnswered(reply, timedOut, tooLarge, body);
+          });
 }
 
-void DirectoryClient::searchAnswered(QNetworkReply* reply, bool timedOut, bool tooLarge, const QByteArray& body) {
+void DirectoryClient::searchAnswered(QNetworkReply* reply, bool timedOut, bool tooLarge,
+                                     const QByteArray& body) {
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (tooLarge) {
     failSearch(QString::fromLatin1(kTooLarge));
@@ -283,8 +286,9 @@ void DirectoryClient::failSearch(const QString& message) {
 void DirectoryClient::reportClick(const QString& uuid) {
   static const QRegularExpression kUuid(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
   if (!kUuid.match(uuid).hasMatch()) return;
-  QUrl server = fixedServer_.isEmpty() ? (servers_.isEmpty() ? QUrl() : servers_.at(serverIndex_ % servers_.size()))
-                                       : fixedServer_;
+  QUrl server = fixedServer_.isEmpty()
+                    ? (servers_.isEmpty() ? QUrl() : servers_.at(serverIndex_ % servers_.size()))
+                    : fixedServer_;
   if (server.isEmpty()) return;
   QString path = server.path();
   if (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -299,20 +303,21 @@ void DirectoryClient::fetchLogo(const QString& url) {
   if (!IsHttp(url) || logosAsked_.contains(url)) return;
   logosAsked_ << url;
   QNetworkReply* reply =
-      get(QUrl(url), kMaxLogoBytes, "image/*", [this, url](QNetworkReply* r, bool timedOut, bool tooLarge, const QByteArray& body) {
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (timedOut || tooLarge || r->error() != QNetworkReply::NoError || status >= 400) return;
-        QBuffer buffer;
-        buffer.setData(body);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!size.isValid() || size.width() > kMaxLogoSidePx || size.height() > kMaxLogoSidePx) return;
-        if (size.width() > kLogoSidePx || size.height() > kLogoSidePx)
-          reader.setScaledSize(size.scaled(kLogoSidePx, kLogoSidePx, Qt::KeepAspectRatio));
-        const QImage logo = reader.read();
-        if (!logo.isNull()) emit logoReady(url, logo);
-      });
+      get(QUrl(url), kMaxLogoBytes, "image/*",
+          [this, url](QNetworkReply* r, bool timedOut, bool tooLarge, const QByteArray& body) {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (timedOut || tooLarge || r->error() != QNetworkReply::NoError || status >= 400) return;
+            QBuffer buffer;
+            buffer.setData(body);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (!size.isValid() || size.width() > kMaxLogoSidePx || size.height() > kMaxLogoSidePx) return;
+            if (size.width() > kLogoSidePx || size.height() > kLogoSidePx)
+              reader.setScaledSize(size.scaled(kLogoSidePx, kLogoSidePx, Qt::KeepAspectRatio));
+            const QImage logo = reader.read();
+            if (!logo.isNull()) emit logoReady(url, logo);
+          });
   logoReplies_.removeAll(nullptr);
   logoReplies_ << reply;
 }

@@ -45,9 +45,9 @@ struct DirectoryQuery {
 // What a search page holds once the answer has been read.
 struct DirectoryPage {
   QList<DirectoryStation> stations;
-  int skipped = 0;       // entries without a name or an http(s) URL, or not objects
-  int offset = 0;        // of the first entry of this page
-  bool more = false;     // a full page came back, so another may follow
+  int skipped = 0;    // entries without a name or an http(s) URL, or not objects
+  int offset = 0;     // of the first entry of this page
+  bool more = false;  // a full page came back, so another may follow
 };
 
 class DirectoryClient : public QObject {
@@ -61,13 +61,15 @@ class DirectoryClient : public QObject {
 
   // What the window shows when a search fails.
   static constexpr const char* kNoServers =
-      "Could not find the station directory's servers (the DNS lookup failed). Check your internet connection.";
+      "Could not find the station directory's servers (the DNS lookup failed). Check your internet "
+      "connection.";
   static constexpr const char* kNoConnection =
       "Could not connect to the station directory. Check your internet connection.";
   static constexpr const char* kTimedOut = "The station directory did not answer in time.";
   static constexpr const char* kHttpError = "The station directory answered with an error (HTTP %1).";
   static constexpr const char* kTooLarge = "The station directory's answer was too large and was not read.";
-  static constexpr const char* kMalformed = "The station directory's answer could not be read (it is not valid JSON).";
+  static constexpr const char* kMalformed =
+      "The station directory's answer could not be read (it is not valid JSON).";
   static constexpr const char* kWrongType =
       "The station directory's answer could not be read (it is not a list of stations).";
 
@@ -124,12 +126,12 @@ class DirectoryClient : public QObject {
   QHostAddress nameserver_;
   int timeoutMs_ = kDefaultTimeoutMs;
 
-  QList<QUrl> servers_;      // in the order they are tried; the first answered last time
+  QList<QUrl> servers_;  // in the order they are tried; the first answered last time
   bool discovering_ = false;
   bool searchActive_ = false;
-  int serverIndex_ = 0;      // of the server being tried for the current search
+  int serverIndex_ = 0;  // of the server being tried for the current search
   int attempts_ = 0;
-  int generation_ = 0;       // counts searches; answers of an older one are ignored
+  int generation_ = 0;  // counts searches; answers of an older one are ignored
   DirectoryQuery query_;
   int offset_ = 0;
   QPointer<QNetworkReply> searchReply_;

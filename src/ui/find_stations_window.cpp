@@ -57,7 +57,8 @@ QTableWidgetItem* ReadOnly(QTableWidgetItem* item) {
 const QString FindStationsWindow::kNoStationsFound = QStringLiteral("No stations found");
 const QString FindStationsWindow::kInListMark = QStringLiteral("\u2713 in list");
 
-FindStationsWindow::FindStationsWindow(TfrmMain& main) : QWidget(&main, Qt::Window), main_(main), client_(this) {
+FindStationsWindow::FindStationsWindow(TfrmMain& main)
+    : QWidget(&main, Qt::Window), main_(main), client_(this) {
   setObjectName(QStringLiteral("frmFindStations"));
   setWindowTitle(QStringLiteral("Find stations"));
   setFont(WindowFont());
@@ -91,9 +92,9 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main) : QWidget(&main, Qt::Wind
 
   tblResults = new QTableWidget(0, ColumnCount, this);
   tblResults->setObjectName(QStringLiteral("tblResults"));
-  tblResults->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Country"), QStringLiteral("Codec"),
-                                         QStringLiteral("Bitrate"), QStringLiteral("Tags"),
-                                         QStringLiteral("Popularity"), QString()});
+  tblResults->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Country"),
+                                         QStringLiteral("Codec"), QStringLiteral("Bitrate"),
+                                         QStringLiteral("Tags"), QStringLiteral("Popularity"), QString()});
   tblResults->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblResults->setSelectionMode(QAbstractItemView::SingleSelection);
   tblResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,7 +115,8 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main) : QWidget(&main, Qt::Wind
   tblResults->sortByColumn(ColPopularity, Qt::DescendingOrder);
   connect(tblResults, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Listen(); });
   connect(tblResults, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-  connect(tblResults->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestVisibleLogos(); });
+  connect(tblResults->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { requestVisibleLogos(); });
 
   lblStatus = new QLabel(this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -161,7 +163,8 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main) : QWidget(&main, Qt::Wind
   }
   const QUrl fixedUrl(fixed);
   const QString scheme = fixedUrl.scheme().toLower();
-  if (!fixed.isEmpty() && fixedUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+  if (!fixed.isEmpty() && fixedUrl.isValid() &&
+      (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
     client_.setFixedServer(fixedUrl);
 
   // Exit and the end of the session leave the window open: keep its place then too (not
@@ -219,13 +222,17 @@ void FindStationsWindow::showPage(const DirectoryPage& page) {
     name->setToolTip(s.url);
     if (const auto logo = logos_.constFind(s.favicon); logo != logos_.constEnd()) name->setIcon(*logo);
     tblResults->setItem(row, ColName, name);
-    tblResults->setItem(row, ColCountry, ReadOnly(new QTableWidgetItem(s.country.isEmpty() ? s.countryCode : s.country)));
+    tblResults->setItem(row, ColCountry,
+                        ReadOnly(new QTableWidgetItem(s.country.isEmpty() ? s.countryCode : s.country)));
     tblResults->setItem(row, ColCodec, ReadOnly(new QTableWidgetItem(s.codec)));
-    tblResults->setItem(row, ColBitrate,
-                        ReadOnly(new NumberSortItem(s.bitrate, s.bitrate > 0 ? QString::number(s.bitrate) : QString())));
+    tblResults->setItem(
+        row, ColBitrate,
+        ReadOnly(new NumberSortItem(s.bitrate, s.bitrate > 0 ? QString::number(s.bitrate) : QString())));
     tblResults->setItem(row, ColTags, ReadOnly(new QTableWidgetItem(s.tags)));
-    tblResults->setItem(row, ColPopularity, ReadOnly(new NumberSortItem(s.clickCount, QString::number(s.clickCount))));
-    tblResults->setItem(row, ColInList, ReadOnly(new QTableWidgetItem(listed.contains(s.url) ? kInListMark : QString())));
+    tblResults->setItem(row, ColPopularity,
+                        ReadOnly(new NumberSortItem(s.clickCount, QString::number(s.clickCount))));
+    tblResults->setItem(row, ColInList,
+                        ReadOnly(new QTableWidgetItem(listed.contains(s.url) ? kInListMark : QString())));
   }
   tblResults->setSortingEnabled(true);  // sorts the new rows in
   nextOffset_ = page.more ? page.offset + DirectoryClient::kPageSize : 0;
@@ -237,7 +244,8 @@ void FindStationsWindow::showPage(const DirectoryPage& page) {
     status = QStringLiteral("%1 stations").arg(results_.size());
   }
   if (page.skipped > 0)
-    status += QStringLiteral("; %1 entries without a name or an http(s) address were skipped").arg(page.skipped);
+    status +=
+        QStringLiteral("; %1 entries without a name or an http(s) address were skipped").arg(page.skipped);
   setStatus(status);
   updateButtons();
   requestVisibleLogos();
@@ -262,7 +270,8 @@ void FindStationsWindow::updateButtons() {
 // ---- the results ----
 
 const DirectoryStation* FindStationsWindow::StationAt(int row) const {
-  const QTableWidgetItem* item = row >= 0 && row < tblResults->rowCount() ? tblResults->item(row, ColName) : nullptr;
+  const QTableWidgetItem* item =
+      row >= 0 && row < tblResults->rowCount() ? tblResults->item(row, ColName) : nullptr;
   if (item == nullptr) return nullptr;
   const int index = item->data(kIndexRole).toInt();
   return index >= 0 && index < results_.size() ? &results_.at(index) : nullptr;
@@ -294,7 +303,8 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   if (plan.toAdd.empty()) {
-    setStatus(QStringLiteral("\"%1\" can't be stored: its address can't be kept in the settings file.").arg(station.name));
+    setStatus(QStringLiteral("\"%1\" can't be stored: its address can't be kept in the settings file.")
+                  .arg(station.name));
     return false;
   }
   try {
@@ -305,7 +315,8 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   client_.reportClick(station.uuid);
-  setStatus(QStringLiteral("Added \"%1\" to your station list.").arg(QString::fromStdString(plan.toAdd.front().name)));
+  setStatus(QStringLiteral("Added \"%1\" to your station list.")
+                .arg(QString::fromStdString(plan.toAdd.front().name)));
   markListedStations();
   return true;
 }
@@ -368,7 +379,8 @@ void FindStationsWindow::restoreGeometryFromSettings() {
     const int left = settings.ReadInteger(kGroup, "Left", INT_MIN);
     const int top = settings.ReadInteger(kGroup, "Top", INT_MIN);
     // A place on no screen (a monitor since removed) is forgotten.
-    if (left != INT_MIN && top != INT_MIN && QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr)
+    if (left != INT_MIN && top != INT_MIN &&
+        QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr)
       move(left, top);
   } catch (...) {
   }

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "settings/settings_file.h"
-#include "ui/main_window.h"
 #include "ui/find_stations_window.h"
+#include "ui/main_window.h"
 #include "ui/notices.h"
 
 namespace orvanta {
@@ -90,7 +90,7 @@ StationDirectoryActions::StationDirectoryActions(TfrmMain& main) : QObject(&main
 
 StationDirectoryActions* StationDirectoryActions::Of(TfrmMain& main) {
   return main.findChild<StationDirectoryActions*>(QStringLiteral("StationDirectoryActions"),
-                                                 Qt::FindDirectChildrenOnly);
+                                                  Qt::FindDirectChildrenOnly);
 }
 
 StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
@@ -149,9 +149,9 @@ FindStationsWindow* StationDirectoryActions::FindStations() {
 // ---- import ----
 
 void StationDirectoryActions::ImportStationsClick() {
-  const QStringList paths = QFileDialog::getOpenFileNames(
-      &main_, QStringLiteral("Import stations"), QString(),
-      QStringLiteral("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
+  const QStringList paths =
+      QFileDialog::getOpenFileNames(&main_, QStringLiteral("Import stations"), QString(),
+                                    QStringLiteral("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
   if (paths.isEmpty()) return;
   showReport(ImportFiles(paths));
 }
@@ -233,17 +233,19 @@ ImportReport StationDirectoryActions::importParsed(const ParsedPlaylist& parsed,
 }
 
 void StationDirectoryActions::showReport(const ImportReport& report) {
-  ActionNotice(&main_, report.Text(), report.problems.isEmpty() ? NoticeIcon::Information : NoticeIcon::Warning);
+  ActionNotice(&main_, report.Text(),
+               report.problems.isEmpty() ? NoticeIcon::Information : NoticeIcon::Warning);
 }
 
 // ---- export ----
 
 void StationDirectoryActions::ExportStationsClick() {
-  const QString path = QFileDialog::getSaveFileName(&main_, QStringLiteral("Export stations"),
-                                                    QStringLiteral("stations.m3u8"),
-                                                    QStringLiteral("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
+  const QString path =
+      QFileDialog::getSaveFileName(&main_, QStringLiteral("Export stations"), QStringLiteral("stations.m3u8"),
+                                   QStringLiteral("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
   if (path.isEmpty()) return;
-  if (ExportTo(path)) ActionNotice(&main_, QStringLiteral("Stations exported to %1").arg(QFileInfo(path).fileName()));
+  if (ExportTo(path))
+    ActionNotice(&main_, QStringLiteral("Stations exported to %1").arg(QFileInfo(path).fileName()));
 }
 
 bool StationDirectoryActions::ExportTo(const QString& path) {
@@ -264,7 +266,8 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    ActionNotice(&main_, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Error);
+    ActionNotice(&main_, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()),
+                 NoticeIcon::Error);
     return false;
   }
   return true;
@@ -292,7 +295,8 @@ bool StationDirectoryActions::eventFilter(QObject* watched, QEvent* event) {
       drop->accept();
       // The report is modal: show it after the drag has finished.
       const ImportReport report = ImportDropped(*drop->mimeData());
-      QMetaObject::invokeMethod(this, [this, report] { showReport(report); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, report] { showReport(report); }, Qt::QueuedConnection);
       return true;
     }
     default:

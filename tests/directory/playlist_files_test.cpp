@@ -1,10 +1,10 @@
 // Reading M3U/PLS/XSPF, writing M3U8/PLS, and what an import adds.
+#include "directory/playlist_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "directory/playlist_files.h"
 
 namespace orvanta::directory {
 namespace {
@@ -21,7 +21,9 @@ TEST(PlaylistFiles, FormatByExtensionAndByContent) {
   EXPECT_EQ(SniffFormat("  <?xml version=\"1.0\"?><playlist>"), PlaylistFormat::Xspf);
   EXPECT_EQ(SniffFormat("#EXTM3U\n"), PlaylistFormat::M3u);
   EXPECT_EQ(SniffFormat("http://a/b\n"), PlaylistFormat::M3u);
-  EXPECT_EQ(SniffFormat("\x7F" "ELF"), PlaylistFormat::Unknown);
+  EXPECT_EQ(SniffFormat("\x7F"
+                        "ELF"),
+            PlaylistFormat::Unknown);
 }
 
 TEST(PlaylistFiles, M3uTitlesHostsAndRefusedLines) {
@@ -114,13 +116,13 @@ TEST(PlaylistFiles, WrittenListsReadBackUnchanged) {
 TEST(PlaylistFiles, ImportAddsNewUrlsWithSafeUniqueNames) {
   ParsedPlaylist incoming;
   incoming.refused = 1;
-  incoming.stations = {{"Jazz", "http://jazz.example/new"},         // name taken: " (2)"
-                       {"Rock", "http://rock.example/"},            // URL already listed
-                       {"jazz", "http://jazz2.example/"},           // taken in other case: " (3)"
-                       {"", "http://host-only.example:8000/x"},     // named after the host
-                       {"A=B", "http://ab.example/"},                // made safe
-                       {"Dup", "http://dup.example/"},              // the first of two
-                       {"Dup again", "http://dup.example/"},        // same URL as the line before
+  incoming.stations = {{"Jazz", "http://jazz.example/new"},             // name taken: " (2)"
+                       {"Rock", "http://rock.example/"},                // URL already listed
+                       {"jazz", "http://jazz2.example/"},               // taken in other case: " (3)"
+                       {"", "http://host-only.example:8000/x"},         // named after the host
+                       {"A=B", "http://ab.example/"},                   // made safe
+                       {"Dup", "http://dup.example/"},                  // the first of two
+                       {"Dup again", "http://dup.example/"},            // same URL as the line before
                        {"Long", "http://l/" + std::string(3000, 'x')},  // read back cut: refused
                        {"Quoted", "\"http://q.example/\""}};
   const Stations existing{{"Jazz", "http://jazz.example/"}, {"Rock FM", "http://rock.example/"}};

@@ -1,10 +1,10 @@
 // The settings file's rules for station names and URLs, and the names made from directory
 // and playlist titles.
+#include "directory/station_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "directory/station_names.h"
 
 namespace orvanta::directory {
 namespace {
@@ -15,20 +15,13 @@ TEST(StationNames, StorableNamesFollowTheAddDialogsRules) {
     bool storable;
   };
   const Case cases[] = {
-      {"Jazz FM", true},
-      {"Радио Ретро", true},
-      {"Rock [live]", true},
-      {"It's \"live\" now", true},
-      {"a;b", true},
-      {"", false},
-      {"A=B", false},
-      {"[Section", false},
-      {";comment", false},
-      {"\"Quoted", false},
-      {"Quoted'", false},
-      {"Two\nLines", false},
-      {"Car\rriage", false},
-      {std::string("Nul\0x", 5), false},
+      {"Jazz FM", true},     {"Радио Ретро", true},
+      {"Rock [live]", true}, {"It's \"live\" now", true},
+      {"a;b", true},         {"", false},
+      {"A=B", false},        {"[Section", false},
+      {";comment", false},   {"\"Quoted", false},
+      {"Quoted'", false},    {"Two\nLines", false},
+      {"Car\rriage", false}, {std::string("Nul\0x", 5), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsStorableStationName(c.name), c.storable) << c.name;
 }

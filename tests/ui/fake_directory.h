@@ -39,9 +39,10 @@ class FakeDirectory {
     portFile_ = dir_ / "port";
     // Debian's own interpreter starts faster than a version manager's shim.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    server_ = std::make_unique<test::ChildProcess>(test::SpawnOptions{
-        .argv = {python, fixtures + "/fake_directory.py", configPath_.string(), portFile_.string(), log_.string()},
-        .stderrPath = dir_ / "stderr.txt"});
+    server_ = std::make_unique<test::ChildProcess>(
+        test::SpawnOptions{.argv = {python, fixtures + "/fake_directory.py", configPath_.string(),
+                                    portFile_.string(), log_.string()},
+                           .stderrPath = dir_ / "stderr.txt"});
     for (int i = 0; i < 200 && port_ == 0; ++i) {
       const std::string text = test::readFile(portFile_);
       if (!text.empty()) {
@@ -72,7 +73,8 @@ class FakeDirectory {
   QStringList field(const char* key) const {
     QStringList values;
     for (const QByteArray& line : QByteArray::fromStdString(test::readFile(log_)).split('\n')) {
-      if (!line.isEmpty()) values << QJsonDocument::fromJson(line).object().value(QLatin1String(key)).toString();
+      if (!line.isEmpty())
+        values << QJsonDocument::fromJson(line).object().value(QLatin1String(key)).toString();
     }
     return values;
   }
@@ -91,8 +93,8 @@ inline QString UuidFor(const QString& name) {
 }
 
 // A station object as the directory sends it.
-inline QJsonObject DirectoryEntry(const QString& name, const QString& url, int clickCount, const QString& uuid = {},
-                                  const QString& favicon = {}) {
+inline QJsonObject DirectoryEntry(const QString& name, const QString& url, int clickCount,
+                                  const QString& uuid = {}, const QString& favicon = {}) {
   return QJsonObject{{QStringLiteral("stationuuid"), uuid.isEmpty() ? UuidFor(name) : uuid},
                      {QStringLiteral("name"), name},
                      {QStringLiteral("url"), url},

@@ -16,8 +16,8 @@
 #include "fake_directory.h"
 #include "settings/settings_file.h"
 #include "support/icecast_station.h"
-#include "ui/main_window.h"
 #include "ui/find_stations_window.h"
+#include "ui/main_window.h"
 #include "ui/notices.h"
 #include "ui/station_directory_actions.h"
 
@@ -58,8 +58,10 @@ TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
     FindStationsWindow* w = StationDirectoryActions::Of(window)->FindStations();
     w->txtName->setText(QStringLiteral("loopback"));
     w->Search();
-    ASSERT_TRUE(PumpUntil([&] { return w->tblResults->rowCount() == 2; }, 10000)) << w->lblStatus->text().toStdString();
-    ASSERT_EQ(w->tblResults->item(0, FindStationsWindow::ColName)->text(), QStringLiteral("Loopback Directory FM"));
+    ASSERT_TRUE(PumpUntil([&] { return w->tblResults->rowCount() == 2; }, 10000))
+        << w->lblStatus->text().toStdString();
+    ASSERT_EQ(w->tblResults->item(0, FindStationsWindow::ColName)->text(),
+              QStringLiteral("Loopback Directory FM"));
 
     w->tblResults->selectRow(0);
     w->cmdListen->click();  // returns once the buffering wait is over
@@ -68,15 +70,19 @@ TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
     EXPECT_EQ(window.StationUrl, url);
     EXPECT_TRUE(notices.empty()) << notices.front().toStdString();
     const QString station_name = QStringLiteral("Loopback Directory FM");
-    EXPECT_TRUE(window.lstPlaylist->findItems(station_name, Qt::MatchExactly).isEmpty());  // played, not added
+    EXPECT_TRUE(
+        window.lstPlaylist->findItems(station_name, Qt::MatchExactly).isEmpty());  // played, not added
 
     w->cmdAdd->click();
     EXPECT_EQ(settings.ReadString("urls", "Loopback Directory FM", "-"), station.url());
     ASSERT_EQ(window.lstPlaylist->findItems(station_name, Qt::MatchExactly).size(), 1);
     EXPECT_EQ(window.lstPlaylist->item(window.ItemIndex())->text(), station_name);
-    EXPECT_TRUE(PumpUntil([&] {
-      return directory.paths().count(QStringLiteral("/json/url/9f1c2d3e-0000-4000-8000-000000000001")) == 2;
-    }, 5000));  // once for Listen, once for Add
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return directory.paths().count(QStringLiteral("/json/url/9f1c2d3e-0000-4000-8000-000000000001")) ==
+                 2;
+        },
+        5000));  // once for Listen, once for Add
     window.cmdStop->click();
   }
   SetNoticeHandler({});

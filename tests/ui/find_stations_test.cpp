@@ -50,11 +50,13 @@ QJsonObject JazzConfig() {
   QJsonArray stations;
   for (int i = 0; i < 120; ++i) {
     const int clicks = (i * 37) % 120 * 10 + 5;  // a permutation: 5, 375, ...
-    stations.append(DirectoryEntry(QStringLiteral("Jazz %1").arg(clicks), QStringLiteral("http://127.0.0.1:9/jazz%1").arg(clicks),
-                                   clicks));
+    stations.append(DirectoryEntry(QStringLiteral("Jazz %1").arg(clicks),
+                                   QStringLiteral("http://127.0.0.1:9/jazz%1").arg(clicks), clicks));
   }
-  stations.append(DirectoryEntry(QStringLiteral("Rock = Roll \"Live\""), QStringLiteral("http://127.0.0.1:9/rock"), 7));
-  stations.append(DirectoryEntry(QStringLiteral("Jazz Listed"), QStringLiteral("http://127.0.0.1:9/listed"), 1));
+  stations.append(
+      DirectoryEntry(QStringLiteral("Rock = Roll \"Live\""), QStringLiteral("http://127.0.0.1:9/rock"), 7));
+  stations.append(
+      DirectoryEntry(QStringLiteral("Jazz Listed"), QStringLiteral("http://127.0.0.1:9/listed"), 1));
   return {{QStringLiteral("stations"), stations}};
 }
 
@@ -91,7 +93,8 @@ class FindStationsTest : public MainWindowTest {
 
   static QStringList Column(FindStationsWindow& w, int column) {
     QStringList values;
-    for (int row = 0; row < w.tblResults->rowCount(); ++row) values << w.tblResults->item(row, column)->text();
+    for (int row = 0; row < w.tblResults->rowCount(); ++row)
+      values << w.tblResults->item(row, column)->text();
     return values;
   }
 
@@ -140,8 +143,9 @@ TEST_F(FindStationsTest, SearchPagesMostPopularFirstThenMore) {
   EXPECT_EQ(w.tblResults->item(0, FindStationsWindow::ColName)->text(), QStringLiteral("Jazz 1005"));
   // The station whose URL is listed already is marked, and only it.
   EXPECT_EQ(Column(w, FindStationsWindow::ColInList).count(FindStationsWindow::kInListMark), 1);
-  EXPECT_EQ(w.tblResults->item(RowOf(w, QStringLiteral("Jazz Listed")), FindStationsWindow::ColInList)->text(),
-            FindStationsWindow::kInListMark);
+  EXPECT_EQ(
+      w.tblResults->item(RowOf(w, QStringLiteral("Jazz Listed")), FindStationsWindow::ColInList)->text(),
+      FindStationsWindow::kInListMark);
 }
 
 TEST_F(FindStationsTest, FiltersGoOutAsTheirParameters) {
@@ -152,8 +156,9 @@ TEST_F(FindStationsTest, FiltersGoOutAsTheirParameters) {
   w.txtLanguage->setText(QStringLiteral("english"));
   ASSERT_TRUE(Search(w, QStringLiteral("Rock & Roll+")));
   EXPECT_EQ(directory.paths().last(),
-            QStringLiteral("/json/stations/search?name=Rock%20%26%20Roll%2B&tag=jazz&countrycode=TL&language=english"
-                           "&limit=50&offset=0&hidebroken=true&order=clickcount&reverse=true"));
+            QStringLiteral(
+                "/json/stations/search?name=Rock%20%26%20Roll%2B&tag=jazz&countrycode=TL&language=english"
+                "&limit=50&offset=0&hidebroken=true&order=clickcount&reverse=true"));
   EXPECT_EQ(w.lblStatus->text(), FindStationsWindow::kNoStationsFound);
   EXPECT_EQ(w.tblResults->rowCount(), 0);
 }
@@ -172,8 +177,9 @@ TEST_F(FindStationsTest, AddStoresASafeUniqueNameSelectsItAndReportsTheClick) {
   ASSERT_EQ(window->lstPlaylist->count(), before + 1);
   EXPECT_EQ(window->ItemIndex(), before);
   EXPECT_EQ(window->lstPlaylist->item(before)->text(), QStringLiteral("Jazz 1195 (2)"));
-  EXPECT_TRUE(PumpUntil(
-      [&] { return directory.paths().contains(QStringLiteral("/json/url/") + UuidFor(QStringLiteral("Jazz 1195"))); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    return directory.paths().contains(QStringLiteral("/json/url/") + UuidFor(QStringLiteral("Jazz 1195")));
+  }));
   EXPECT_EQ(w.tblResults->item(RowOf(w, QStringLiteral("Jazz 1195")), FindStationsWindow::ColInList)->text(),
             FindStationsWindow::kInListMark);
 
@@ -187,7 +193,8 @@ TEST_F(FindStationsTest, AddStoresASafeUniqueNameSelectsItAndReportsTheClick) {
   const int count = window->lstPlaylist->count();
   EXPECT_FALSE(w.AddSelected());
   EXPECT_EQ(window->lstPlaylist->count(), count);
-  EXPECT_TRUE(w.lblStatus->text().contains(QStringLiteral("already in your station list"))) << w.lblStatus->text().toStdString();
+  EXPECT_TRUE(w.lblStatus->text().contains(QStringLiteral("already in your station list")))
+      << w.lblStatus->text().toStdString();
   EXPECT_TRUE(notices.empty());
 }
 
@@ -213,28 +220,33 @@ TEST_F(FindStationsTest, ListenPlaysThroughPlayWithoutAdding) {
 }
 
 TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
-  QJsonArray mixed{DirectoryEntry(QStringLiteral("Good One"), QStringLiteral("http://127.0.0.1:9/1"), 3),
-                   QJsonObject{{QStringLiteral("name"), QStringLiteral("No URL")}},
-                   QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/noname")}},
-                   DirectoryEntry(QStringLiteral("FTP"), QStringLiteral("ftp://127.0.0.1/x"), 2),
-                   DirectoryEntry(QStringLiteral("Script"), QStringLiteral("javascript:alert(1)"), 2),
-                   QJsonObject{{QStringLiteral("name"), 42}, {QStringLiteral("url"), QStringLiteral("http://x/")}},
-                   QJsonValue(QStringLiteral("not an object")),
-                   QJsonObject{{QStringLiteral("name"), QStringLiteral("Typed wrong")},
-                               {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/2")},
-                               {QStringLiteral("bitrate"), QStringLiteral("128")},
-                               {QStringLiteral("clickcount"), QJsonArray{1}},
-                               {QStringLiteral("favicon"), QStringLiteral("file:///etc/passwd")}}};
+  QJsonArray mixed{
+      DirectoryEntry(QStringLiteral("Good One"), QStringLiteral("http://127.0.0.1:9/1"), 3),
+      QJsonObject{{QStringLiteral("name"), QStringLiteral("No URL")}},
+      QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/noname")}},
+      DirectoryEntry(QStringLiteral("FTP"), QStringLiteral("ftp://127.0.0.1/x"), 2),
+      DirectoryEntry(QStringLiteral("Script"), QStringLiteral("javascript:alert(1)"), 2),
+      QJsonObject{{QStringLiteral("name"), 42}, {QStringLiteral("url"), QStringLiteral("http://x/")}},
+      QJsonValue(QStringLiteral("not an object")),
+      QJsonObject{{QStringLiteral("name"), QStringLiteral("Typed wrong")},
+                  {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/2")},
+                  {QStringLiteral("bitrate"), QStringLiteral("128")},
+                  {QStringLiteral("clickcount"), QJsonArray{1}},
+                  {QStringLiteral("favicon"), QStringLiteral("file:///etc/passwd")}}};
   const QJsonObject answers{
-      {QStringLiteral("malformed"), QJsonObject{{QStringLiteral("body"), QStringLiteral("[{\"name\": \"x\",")}}},
-      {QStringLiteral("wrongtype"), QJsonObject{{QStringLiteral("body"), QStringLiteral("{\"stations\": []}")}}},
+      {QStringLiteral("malformed"),
+       QJsonObject{{QStringLiteral("body"), QStringLiteral("[{\"name\": \"x\",")}}},
+      {QStringLiteral("wrongtype"),
+       QJsonObject{{QStringLiteral("body"), QStringLiteral("{\"stations\": []}")}}},
       {QStringLiteral("number"), QJsonObject{{QStringLiteral("body"), QStringLiteral("42")}}},
       {QStringLiteral("huge"), QJsonObject{{QStringLiteral("bytes"), 10 * 1024 * 1024}}},
       {QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 500}}},
       {QStringLiteral("slow"), QJsonObject{{QStringLiteral("delay"), 5}}},
-      {QStringLiteral("mixed"), QJsonObject{{QStringLiteral("body"), QString::fromUtf8(QJsonDocument(mixed).toJson())}}},
+      {QStringLiteral("mixed"),
+       QJsonObject{{QStringLiteral("body"), QString::fromUtf8(QJsonDocument(mixed).toJson())}}},
   };
-  FakeDirectory& directory = Directory({{QStringLiteral("stations"), QJsonArray{}}, {QStringLiteral("answers"), answers}});
+  FakeDirectory& directory =
+      Directory({{QStringLiteral("stations"), QJsonArray{}}, {QStringLiteral("answers"), answers}});
   FindStationsWindow& w = Open(directory);
   w.client().setTimeoutMs(500);  // "slow" answers after 5 s
 
@@ -309,11 +321,12 @@ TEST_F(FindStationsTest, AFailingServerHandsTheSearchToTheNext) {
 
 TEST_F(FindStationsTest, ANewQueryOrClosingCancelsWhatIsInFlight) {
   QJsonObject config = JazzConfig();
-  config.insert(QStringLiteral("answers"),
-                QJsonObject{{QStringLiteral("slow"), QJsonObject{{QStringLiteral("delay"), 1},
-                                                                 {QStringLiteral("body"),
-                                                                  QStringLiteral("[{\"name\": \"Slow FM\", \"url\": "
-                                                                                 "\"http://127.0.0.1:9/slow\"}]")}}}});
+  config.insert(
+      QStringLiteral("answers"),
+      QJsonObject{{QStringLiteral("slow"),
+                   QJsonObject{{QStringLiteral("delay"), 1},
+                               {QStringLiteral("body"), QStringLiteral("[{\"name\": \"Slow FM\", \"url\": "
+                                                                       "\"http://127.0.0.1:9/slow\"}]")}}}});
   FakeDirectory& directory = Directory(config);
   FindStationsWindow& w = Open(directory);
 
@@ -358,7 +371,8 @@ TEST_F(FindStationsTest, LogosAreShownWhenTheyCanBeRead) {
       DirectoryEntry(QStringLiteral("File Logo"), QStringLiteral("http://127.0.0.1:9/d"), 5, {}, png)};
   const QJsonObject files{{QStringLiteral("/logo.png"), png},
                           {QStringLiteral("/huge.png"), QJsonObject{{QStringLiteral("bytes"), 300 * 1024}}}};
-  FakeDirectory& directory = Directory({{QStringLiteral("stations"), stations}, {QStringLiteral("files"), files}});
+  FakeDirectory& directory =
+      Directory({{QStringLiteral("stations"), stations}, {QStringLiteral("files"), files}});
   FindStationsWindow& w = Open(directory);
   ASSERT_TRUE(Search(w, QString()));
   ASSERT_EQ(w.tblResults->rowCount(), 4);
@@ -406,7 +420,8 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
                                QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),
                                QStringLiteral("Export stations...")}));
   QStringList list;
-  for (QAction* a : window->popPLaylist->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  for (QAction* a : window->popPLaylist->actions())
+    list << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(list, (QStringList{QStringLiteral("Delete selected"), QStringLiteral("Add new station"),
                                QStringLiteral("Edit manually..."), QStringLiteral("-"),
                                QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),

@@ -54,7 +54,7 @@ TEST_F(ImportExportTest, EachFormatAddsNewStationsAndCountsTheRest) {
                                 "#EXTINF:-1,Jazz\n"
                                 "http://jazz2.example/\n"  // name taken: "Jazz (2)"
                                 "#EXTINF:-1,Rock again\n"
-                                "http://rock.example/\n"  // URL listed: already there
+                                "http://rock.example/\n"              // URL listed: already there
                                 "http://plain.example:8000/stream\n"  // named after the host
                                 "#EXTINF:-1,Local file\n"
                                 "/music/song.mp3\n");  // refused
@@ -64,16 +64,17 @@ TEST_F(ImportExportTest, EachFormatAddsNewStationsAndCountsTheRest) {
                                 "File2=rtsp://pls.example/2\nTitle2=Refused\n"
                                 "Title3=No file\n"
                                 "NumberOfEntries=3\n");
-  const QString xspf = WriteFile(QStringLiteral("list.xspf"),
-                                 QByteArray("<?xml version=\"1.0\"?><playlist><trackList>"
-                                            "<track><title>[Brackets] &amp; ;semi</title>"
-                                            "<location>http://xspf.example/a</location></track>"
-                                            "<track><title>'Quoted'</title><location>http://xspf.example/b</location></track>"
-                                            "<track><title>") +
-                                     QByteArray::fromStdString(kLongName) +
-                                     "</title><location>http://xspf.example/c</location></track>"
-                                     "<track><title>Same as PLS</title><location>http://pls.example/1</location></track>"
-                                     "</trackList></playlist>");
+  const QString xspf =
+      WriteFile(QStringLiteral("list.xspf"),
+                QByteArray("<?xml version=\"1.0\"?><playlist><trackList>"
+                           "<track><title>[Brackets] &amp; ;semi</title>"
+                           "<location>http://xspf.example/a</location></track>"
+                           "<track><title>'Quoted'</title><location>http://xspf.example/b</location></track>"
+                           "<track><title>") +
+                    QByteArray::fromStdString(kLongName) +
+                    "</title><location>http://xspf.example/c</location></track>"
+                    "<track><title>Same as PLS</title><location>http://pls.example/1</location></track>"
+                    "</trackList></playlist>");
   const QString missing = dir.filePath(QStringLiteral("missing.m3u"));
 
   const ImportReport report = Actions().ImportFiles({m3u, pls, xspf, missing});
@@ -81,7 +82,8 @@ TEST_F(ImportExportTest, EachFormatAddsNewStationsAndCountsTheRest) {
   EXPECT_EQ(report.alreadyThere, 2);
   EXPECT_EQ(report.refused, 4);  // local file, rtsp, title without file, unreadable file
   ASSERT_EQ(report.problems.size(), 1);
-  EXPECT_TRUE(report.problems[0].startsWith(QStringLiteral("Could not read missing.m3u"))) << report.problems[0].toStdString();
+  EXPECT_TRUE(report.problems[0].startsWith(QStringLiteral("Could not read missing.m3u")))
+      << report.problems[0].toStdString();
   EXPECT_EQ(Listed(), (Stations{{"Jazz", "http://jazz.example/"},
                                 {"Rock", "http://rock.example/"},
                                 {"Jazz (2)", "http://jazz2.example/"},
@@ -119,7 +121,8 @@ TEST_F(ImportExportTest, LargeAndUnknownFilesAreRefused) {
 
 TEST_F(ImportExportTest, DroppedFilesAndUrlsAreImported) {
   Start();
-  const QString m3u = WriteFile(QStringLiteral("drop.m3u8"), "#EXTM3U\n#EXTINF:-1,Dropped\nhttp://dropped.example/\n");
+  const QString m3u =
+      WriteFile(QStringLiteral("drop.m3u8"), "#EXTM3U\n#EXTINF:-1,Dropped\nhttp://dropped.example/\n");
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(m3u), QUrl(QStringLiteral("https://single.example:8443/live.mp3")),
                 QUrl(QStringLiteral("ftp://refused.example/"))});
@@ -133,7 +136,8 @@ TEST_F(ImportExportTest, DroppedFilesAndUrlsAreImported) {
   EXPECT_EQ(settings->ReadString("urls", "Dropped", "-"), "http://dropped.example/");
   EXPECT_EQ(settings->ReadString("urls", "single.example", "-"), "https://single.example:8443/live.mp3");
   QCoreApplication::processEvents();  // the report comes once the drop is over
-  EXPECT_EQ(NoticeTexts(), std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1")});
+  EXPECT_EQ(NoticeTexts(),
+            std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1")});
 
   // A single URL dropped as text.
   QMimeData text;
@@ -152,11 +156,12 @@ class ExportTest : public ImportExportTest {
  protected:
   void SetUp() override {
     ImportExportTest::SetUp();
-    WriteIni("[urls]\nРадио \"Ретро\" - 101,1=http://retro.example/live?a=1&b=2\n"
-             "(Brackets] & ;semi=https://b.example:8443/\n"
-             "Comma, after, comma=http://c.example/\n"
-             "Ünïcödé ♫=http://u.example/\n" +
-             kLongName + "=http://long.example/\n");
+    WriteIni(
+        "[urls]\nРадио \"Ретро\" - 101,1=http://retro.example/live?a=1&b=2\n"
+        "(Brackets] & ;semi=https://b.example:8443/\n"
+        "Comma, after, comma=http://c.example/\n"
+        "Ünïcödé ♫=http://u.example/\n" +
+        kLongName + "=http://long.example/\n");
     Start();
   }
 };
@@ -170,7 +175,9 @@ TEST_F(ExportTest, BothFormatsReadBackIntoAFreshList) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    EXPECT_TRUE(content.startsWith(QByteArray(name).endsWith("PLS") ? "[playlist]\n" : "#EXTM3U\n#EXTINF:-1,")) << name;
+    EXPECT_TRUE(
+        content.startsWith(QByteArray(name).endsWith("PLS") ? "[playlist]\n" : "#EXTM3U\n#EXTINF:-1,"))
+        << name;
 
     // Into an empty list (the default station only): every station comes back as it was.
     window.reset();
@@ -197,17 +204,18 @@ TEST_F(ExportTest, BothFormatsReadBackIntoAFreshList) {
 TEST_F(ExportTest, PythonsIniReaderReadsThePls) {
   const QString path = dir.filePath(QStringLiteral("out.pls"));
   ASSERT_TRUE(Actions().ExportTo(path));
-  const test::RunResult run = test::runProcess(
-      {.argv = {"python3", "-c",
-                "import configparser, sys\n"
-                "p = configparser.RawConfigParser(strict=True)\n"
-                "p.optionxform = str\n"
-                "p.read(sys.argv[1], encoding='utf-8')\n"
-                "s = p['playlist']\n"
-                "n = int(s['NumberOfEntries'])\n"
-                "print(n, s['Version'])\n"
-                "for i in range(1, n + 1): print(s['Title%d' % i] + ' | ' + s['File%d' % i] + ' | ' + s['Length%d' % i])\n",
-                path.toStdString()}});
+  const test::RunResult run =
+      test::runProcess({.argv = {"python3", "-c",
+                                 "import configparser, sys\n"
+                                 "p = configparser.RawConfigParser(strict=True)\n"
+                                 "p.optionxform = str\n"
+                                 "p.read(sys.argv[1], encoding='utf-8')\n"
+                                 "s = p['playlist']\n"
+                                 "n = int(s['NumberOfEntries'])\n"
+                                 "print(n, s['Version'])\n"
+                                 "for i in range(1, n + 1): print(s['Title%d' % i] + ' | ' + s['File%d' % i] "
+                                 "+ ' | ' + s['Length%d' % i])\n",
+                                 path.toStdString()}});
   ASSERT_TRUE(run.ok()) << run.err;
   std::string expected = "5 2\n";
   for (const StationEntry& s : Listed()) expected += s.name + " | " + s.url + " | -1\n";
@@ -220,22 +228,26 @@ TEST_F(ExportTest, FfprobeFollowsTheM3u8) {
   // here: the HLS reader then complains that a plain MP3 entry cannot be seeked.
   test::TempDir media("orvanta-media");
   const std::string mp3 = (media / "tone.mp3").string();
-  ASSERT_TRUE(test::runProcess({.argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a",
-                                         "libmp3lame", "-b:a", "64k", mp3}})
+  ASSERT_TRUE(test::runProcess({.argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1",
+                                         "-c:a", "libmp3lame", "-b:a", "64k", mp3}})
                   .ok());
-  FakeDirectory server({{QStringLiteral("files"), QJsonObject{{QStringLiteral("/tone.mp3"), QString::fromStdString(mp3)}}}});
+  FakeDirectory server(
+      {{QStringLiteral("files"), QJsonObject{{QStringLiteral("/tone.mp3"), QString::fromStdString(mp3)}}}});
   window.reset();
   WriteIni("[urls]\n");
-  settings->WriteString("urls", "Радио \"Ретро\" - 1", (server.url() + QStringLiteral("/tone.mp3?first")).toStdString());
-  settings->WriteString("urls", "Second, with comma", (server.url() + QStringLiteral("/tone.mp3?second")).toStdString());
+  settings->WriteString("urls", "Радио \"Ретро\" - 1",
+                        (server.url() + QStringLiteral("/tone.mp3?first")).toStdString());
+  settings->WriteString("urls", "Second, with comma",
+                        (server.url() + QStringLiteral("/tone.mp3?second")).toStdString());
   Start();
   const QString path = dir.filePath(QStringLiteral("probe.m3u8"));
   ASSERT_TRUE(Actions().ExportTo(path));
-  const test::RunResult run = test::runProcess({.argv = {"ffprobe", "-v", "error", "-f", "hls", "-protocol_whitelist",
-                                                         "file,http,tcp", "-show_entries", "stream=codec_name,sample_rate",
-                                                         "-of", "csv=p=0", path.toStdString()}});
+  const test::RunResult run = test::runProcess(
+      {.argv = {"ffprobe", "-v", "error", "-f", "hls", "-protocol_whitelist", "file,http,tcp",
+                "-show_entries", "stream=codec_name,sample_rate", "-of", "csv=p=0", path.toStdString()}});
   EXPECT_NE(run.out.find("mp3,44100"), std::string::npos) << run.out << run.err;
-  EXPECT_TRUE(server.paths().contains(QStringLiteral("/tone.mp3?first"))) << server.paths().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(server.paths().contains(QStringLiteral("/tone.mp3?first")))
+      << server.paths().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ExportTest, AFailedWriteSaysSoAndLeavesNothing) {
@@ -243,7 +255,8 @@ TEST_F(ExportTest, AFailedWriteSaysSoAndLeavesNothing) {
   ASSERT_TRUE(QDir().mkpath(folder));
   EXPECT_FALSE(Actions().ExportTo(folder));
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Could not write ") + folder)) << notices[0].text.toStdString();
+  EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Could not write ") + folder))
+      << notices[0].text.toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Orvanta.ini")});
 }
 
