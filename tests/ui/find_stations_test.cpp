@@ -88,7 +88,8 @@ class FindStationsTest : public MainWindowTest {
   static bool Search(FindStationsWindow& w, const QString& name) {
     w.txtName->setText(name);
     w.Search();
-    return PumpUntil([&] { return !w.client().searching(); });
+    // Longer than the client's own timeout, so every search ends one way or another.
+    return PumpUntil([&] { return !w.client().searching(); }, DirectoryClient::kDefaultTimeoutMs + 5000);
   }
 
   static QStringList Column(FindStationsWindow& w, int column) {
@@ -248,7 +249,6 @@ TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
   FakeDirectory& directory =
       Directory({{QStringLiteral("stations"), QJsonArray{}}, {QStringLiteral("answers"), answers}});
   FindStationsWindow& w = Open(directory);
-  w.client().setTimeoutMs(500);  // "slow" answers after 5 s
 
   struct Case {
     const char* query;
@@ -266,6 +266,8 @@ TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
       {"mixed", QStringLiteral("2 stations; 6 entries without a name or an http(s) address were skipped"), 2},
   };
   for (const Case& c : cases) {
+    // "slow" answers after 5 s; the rest get the normal time, however busy the machine.
+    w.client().setTimeoutMs(c.query == std::string("slow") ? 500 : DirectoryClient::kDefaultTimeoutMs);
     ASSERT_TRUE(Search(w, QString::fromLatin1(c.query))) << c.query;
     EXPECT_EQ(w.lblStatus->text(), c.message) << c.query;
     EXPECT_EQ(w.tblResults->rowCount(), c.rows) << c.query;
