@@ -20,6 +20,9 @@ packages=(
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
   libx11-dev  # the test harness asks X who owns the tray selection
   python3  # the fake station directory (tests/fixtures/fake_directory.py), reading PLS back
+  # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
+  # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
+  dbus-daemon playerctl systemd libglib2.0-bin dunst
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
 )

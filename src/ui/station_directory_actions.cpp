@@ -18,6 +18,7 @@
 
 #include "settings/settings_file.h"
 #include "ui/find_stations_window.h"
+#include "ui/menu_group.h"
 #include "ui/main_window.h"
 #include "ui/notices.h"
 
@@ -27,14 +28,6 @@ namespace {
 using directory::ParsedPlaylist;
 using directory::PlaylistFormat;
 using directory::StationEntry;
-
-// New menu items join as one group behind one separator after the existing items.
-void AddGroupSeparator(QMenu* menu, const char* name) {
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() == QLatin1String(name)) return;
-  }
-  menu->addSeparator()->setObjectName(QLatin1String(name));
-}
 
 void ActionNotice(QWidget* owner, const QString& text, NoticeIcon icon = NoticeIcon::None) {
   ShowNotice({owner, ApplicationTitle(), false, text, icon});
@@ -102,14 +95,14 @@ StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
     connect(action, &QAction::triggered, self, handler);
     return action;
   };
-  AddGroupSeparator(main.popTray, "popSepExtras");
+  AddedItemsSeparator(main.popTray, QStringLiteral("popSepExtras"));
   self->popFindStations = add(main.popTray, "popFindStations", QStringLiteral("Find stations..."),
                               [self] { self->FindStations(); });
   self->popImportStations = add(main.popTray, "popImportStations", QStringLiteral("Import stations..."),
                                 [self] { self->ImportStationsClick(); });
   self->popExportStations = add(main.popTray, "popExportStations", QStringLiteral("Export stations..."),
                                 [self] { self->ExportStationsClick(); });
-  AddGroupSeparator(main.popPLaylist, "mnuSepExtras");
+  AddedItemsSeparator(main.popPLaylist, QStringLiteral("mnuSepExtras"));
   self->mnuFindStations = add(main.popPLaylist, "mnuFindStations", QStringLiteral("Find stations..."),
                               [self] { self->FindStations(); });
   self->mnuImportStations = add(main.popPLaylist, "mnuImportStations", QStringLiteral("Import stations..."),
