@@ -1,5 +1,5 @@
 // Orvanta's entry: one running copy per installation folder, the settings file beside the
-// executable, the main window (whose creation is the whole start-up), the look, the title
+// executable (or in the user's configuration folder for a system install), the main window (whose creation is the whole start-up), the look, the title
 // and the main loop. Reads no command line and no environment of its own.
 #include "ui/Main.h"
 
@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/instance_guard.h"
 #include "platform/utf_text.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/shell.h"
@@ -28,7 +28,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Orvanta - internet radio client by Morvessa");
 const QString kAlreadyRunning = QStringLiteral("Orvanta alredy running from this folder!");
-constexpr const char* kSettingsFileName = "Orvanta.ini";
 
 // Qt's own options for the application object. Wayland gives clients no global window
 // positions, and the program stores and restores them: on a Wayland session ask for X11
@@ -66,10 +65,6 @@ void ShowGuardFailure(const std::string& error) {
   box.exec();
 }
 
-std::string SettingsPathBeside(const std::u16string& exePath) {
-  return (std::filesystem::path(Utf16ToUtf8(exePath)).parent_path() / kSettingsFileName).string();
-}
-
 int Run(int argc, char** argv) {
   std::vector<std::string> qtArgs = QtArguments(argc > 0 ? argv[0] : nullptr);
   std::vector<char*> qtArgv;
@@ -94,7 +89,8 @@ int Run(int argc, char** argv) {
 
   std::unique_ptr<SettingsFile> settings;
   try {
-    settings = std::make_unique<SettingsFile>(SettingsPathBeside(exePath));
+    const SettingsLocation location = SettingsLocationFor(Utf16ToUtf8(exePath));
+    settings = std::make_unique<SettingsFile>(location.path, location.missingFolder);
   } catch (...) {
     // Runs on without stored settings: every access then fails inside its guard.
   }
