@@ -34,17 +34,24 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/package/metainfo.xml.in
                ${package_files}/${ORVANTA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${package_files}/${ORVANTA_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT System EXCLUDE_FROM_ALL)
 
-# Debian wants a copyright file and a compressed changelog in the package's doc folder.
+# Debian wants a copyright file and a compressed changelog in the package's doc folder, and
+# a manual page for every command.
 configure_file(${PROJECT_SOURCE_DIR}/resources/package/changelog.in ${package_files}/changelog @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright DESTINATION share/doc/orvanta COMPONENT System EXCLUDE_FROM_ALL)
 install(CODE "
-  set(doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc/orvanta\")
-  # -n: no name or time stamp inside, so the same changelog packs to the same bytes.
-  execute_process(COMMAND gzip -9n -c \"${package_files}/changelog\" OUTPUT_FILE \"\${doc}/changelog.gz\"
-                  RESULT_VARIABLE packed)
-  if(NOT packed EQUAL 0)
-    message(FATAL_ERROR \"gzip of the changelog failed\")
-  endif()
+  set(share \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share\")
+  file(MAKE_DIRECTORY \"\${share}/man/man1\")
+  # -n: no name or time stamp inside, so the same text packs to the same bytes.
+  foreach(pair \"${package_files}/changelog|doc/orvanta/changelog.gz\"
+               \"${PROJECT_SOURCE_DIR}/resources/package/orvanta.1|man/man1/orvanta.1.gz\")
+    string(REPLACE \"|\" \";\" pair \"\${pair}\")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    execute_process(COMMAND gzip -9n -c \"\${from}\" OUTPUT_FILE \"\${share}/\${to}\" RESULT_VARIABLE packed)
+    if(NOT packed EQUAL 0)
+      message(FATAL_ERROR \"gzip of \${from} failed\")
+    endif()
+  endforeach()
 " COMPONENT System EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME orvanta)
@@ -53,10 +60,11 @@ set(CPACK_PACKAGE_VERSION ${ORVANTA_VERSION})
 set(CPACK_PACKAGE_CONTACT "${ORVANTA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small desktop internet-radio client")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvanta keeps a list of named internet radio stations and plays one with a visible\n"
-    "buffering phase. It shows the station's name, bitrate, genre, homepage and current\n"
-    "title, draws a live spectrum, and is controlled from the tray or a small desktop\n"
-    "widget. It plays MP3, AAC, Ogg Vorbis and Opus streams and M3U/PLS playlists.")
+    "Orvanta keeps a list of named internet radio stations and plays one with a\n"
+    "visible buffering phase. It shows the station's name, bitrate, genre, homepage\n"
+    "and current title, draws a live spectrum, and is controlled from the tray or a\n"
+    "small desktop widget. It plays MP3, AAC, Ogg Vorbis and Opus streams and M3U\n"
+    "and PLS playlists.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${ORVANTA_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -2,8 +2,9 @@
 // Where the program keeps its settings file Orvanta.ini.
 //
 // A portable folder the user can write keeps it beside the program, as it always has. A
-// program installed where the user cannot write (a system install under /usr) keeps it in
-// the user's configuration folder, <config home>/orvanta/, made on the first write.
+// program installed where the user cannot write, or in the Linux layout of the package
+// (bin/ beside share/applications/), keeps it in the user's configuration folder,
+// <config home>/orvanta/, made on the first write.
 // Windows: always beside the program.
 #include <string>
 

@@ -106,6 +106,7 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
       "/usr/share/doc/orvanta/changelog.gz",
       "/usr/share/doc/orvanta/copyright",
       "/usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+      "/usr/share/man/man1/orvanta.1.gz",
       "/usr/share/metainfo/" + kAppId + ".metainfo.xml",
   };
   EXPECT_EQ(files, expected);
@@ -129,7 +130,7 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   std::cout << "appstreamcli validate --no-net:\n" << Joined(appstream);
 
   // lintian: no errors; its warnings are shown for the reader of the log.
-  const RunResult lint = runProcess({.argv = {"lintian", "--no-tag-display-limit", deb_.string()}}, 180s);
+  const RunResult lint = runProcess({.argv = {"lintian", "--tag-display-limit", "0", deb_.string()}}, 180s);
   ASSERT_TRUE(lint.exitCode.has_value()) << "lintian did not finish";
   std::cout << "lintian:\n" << Joined(lint);
   for (const std::string& line : Lines(lint.out)) EXPECT_FALSE(line.starts_with("E:")) << line;

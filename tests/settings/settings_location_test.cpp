@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "orvanta/build_config.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/temp_folder.h"
@@ -105,6 +106,21 @@ TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome)
     EXPECT_EQ(code, 0);
   }
   fs::permissions(programFolder, fs::perms(0755));
+}
+
+TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhenWritable) {
+  // As root runs /usr/bin/orvanta: the folder is writable, but no settings belong in bin/.
+  TempFolder folder;
+  ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "xdg").string());
+  fs::create_directories(folder.path() / "usr/bin");
+  fs::create_directories(folder.path() / "usr/share/applications");
+  const std::string program = folder / "usr/bin/orvanta";
+  WriteBytes(folder / "usr/share/applications/orvanta.desktop", "[Desktop Entry]\n");
+  EXPECT_EQ(SettingsLocationFor(program).path, folder / "usr/bin/Orvanta.ini") << "another program's entry";
+  WriteBytes(folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop"), "[Desktop Entry]\n");
+  const SettingsLocation location = SettingsLocationFor(program);
+  EXPECT_EQ(location.path, folder / "xdg/orvanta/Orvanta.ini");
+  EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Create);
 }
 
 TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeNone) {
