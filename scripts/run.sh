@@ -53,6 +53,7 @@ end_demo() {
 trap end_demo TERM INT HUP
 
 "$build/tests/harness/orvanta-test-station" --signal chords --name "Orvanta Demo" --genre "Chords" \
+  --url "https://morvessa.github.io/orvanta/" --description "Orvanta's offline demo station" \
   --title "Orvanta Demo - C, G, A minor, F" --title "Orvanta Demo - The Same Four Chords" \
   --title "Orvanta Demo - Offline on 127.0.0.1" --title "Orvanta Demo - Titles Change Every 20 Seconds" \
   --title-every 20 >"$station_log" 2>&1 &

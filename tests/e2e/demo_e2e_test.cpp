@@ -78,6 +78,7 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   // Chords, not the harness's test tone: the strongest partial lies in the progression's range.
   EXPECT_GT(heard.dominantHz, 80.0);
   EXPECT_LT(heard.dominantHz, 1200.0);
+  fs::create_directories(ORVANTA_SHOT_DIR);
   x.screenshot(fs::path(ORVANTA_SHOT_DIR) / "demo-playing.png");
 
   // Orvanta ends (as Exit or a logout would end it): the script stops the station and ends.

@@ -1,6 +1,7 @@
 // orvanta-test-station: a local station for trying the player by hand (and the demo's).
 //   orvanta-test-station [--tone HZ] [--signal tone|chords] [--codec mp3|ogg|opus|aac]
-//                        [--name TEXT] [--genre TEXT] [--title TEXT]... [--title-every SECONDS]
+//                        [--name TEXT] [--genre TEXT] [--url URL] [--description TEXT]
+//                        [--title TEXT]... [--title-every SECONDS]
 // Prints the stream URL and serves until Ctrl-C or SIGTERM; typing a line on stdin sets it
 // as the title. Several --title go round in turn, one every --title-every seconds.
 #include <poll.h>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
       options.name = value;
     } else if (flag == "--genre") {
       options.genre = value;
+    } else if (flag == "--url") {
+      options.url = value;
+    } else if (flag == "--description") {
+      options.description = value;
     } else if (flag == "--codec") {
       options.codec = value == "ogg"    ? IcecastStation::Codec::Vorbis
                       : value == "opus" ? IcecastStation::Codec::Opus
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
   if (usage) {
     std::cerr << "usage: " << argv[0]
               << " [--tone HZ] [--signal tone|chords] [--codec mp3|ogg|opus|aac] [--name TEXT] [--genre TEXT]"
-                 " [--title TEXT]... [--title-every SECONDS]\n";
+                 " [--url URL] [--description TEXT] [--title TEXT]... [--title-every SECONDS]\n";
     return 2;
   }
   if (!titles.empty()) options.initialTitle = titles.front();
