@@ -19,6 +19,8 @@ packages=(
   icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
   libx11-dev  # the test harness asks X who owns the tray selection
+  # the Debian package (cpack -G DEB: dpkg-shlibdeps and file) and the validators of its metadata
+  dpkg-dev file desktop-file-utils appstream lintian
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
 )
