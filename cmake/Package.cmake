@@ -20,8 +20,11 @@ install(CODE [[
 
 # The desktop entry of the portable folder, naming the command and the themed icon instead.
 file(READ ${PROJECT_SOURCE_DIR}/resources/orvanta.desktop entry)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/orvanta.desktop)
 string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=orvanta" entry "${entry}")
 string(REGEX REPLACE "\nIcon=[^\n]*" "\nIcon=${ORVANTA_APP_ID}" entry "${entry}")
+# Qt names the windows' class after the command: lets docks match them to this entry.
+string(APPEND entry "StartupWMClass=orvanta\n")
 file(CONFIGURE OUTPUT ${package_files}/${ORVANTA_APP_ID}.desktop CONTENT "${entry}" @ONLY)
 install(FILES ${package_files}/${ORVANTA_APP_ID}.desktop DESTINATION share/applications COMPONENT System EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/orvanta.svg DESTINATION share/icons/hicolor/scalable/apps

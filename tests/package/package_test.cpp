@@ -116,6 +116,7 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   const std::string entryText = readFile(entry);
   EXPECT_NE(entryText.find("\nExec=orvanta\n"), std::string::npos) << entryText;
   EXPECT_NE(entryText.find("\nIcon=" + kAppId + "\n"), std::string::npos) << entryText;
+  EXPECT_NE(entryText.find("\nStartupWMClass=orvanta\n"), std::string::npos) << entryText;
   const RunResult desktop = runProcess({.argv = {"desktop-file-validate", entry.string()}});
   EXPECT_TRUE(desktop.ok() && Joined(desktop).empty()) << Joined(desktop);
 
