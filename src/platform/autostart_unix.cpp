@@ -8,7 +8,7 @@
 
 #include "platform/config_home.h"
 #include "platform/utf_text.h"
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 
 namespace orvanta {
 
