@@ -140,13 +140,14 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
 
 TEST(PortableEntry, PassesDesktopFileValidateWhereverTheFolderIs) {
   TempDir dir("orvanta-portable-entry");
-  for (const char* folder : {"Applications/Orvanta", "My Programs/Orvanta 100% \"radio\""}) {
+  // The second as the README's plain `cmake --install` without a component.
+  for (const auto& [folder, component] : {std::pair<const char*, bool>{"Applications/Orvanta", true},
+                                          std::pair<const char*, bool>{"My Programs/Orvanta 100% \"radio\"", false}}) {
     SCOPED_TRACE(folder);
     const fs::path prefix = dir / folder;
-    const RunResult installed = runProcess(
-        {.argv = {ORVANTA_CMAKE_COMMAND, "--install", ORVANTA_BUILD_DIR, "--prefix", prefix.string(),
-                  "--component", "Orvanta"}},
-        60s);
+    std::vector<std::string> argv = {ORVANTA_CMAKE_COMMAND, "--install", ORVANTA_BUILD_DIR, "--prefix", prefix.string()};
+    if (component) argv.insert(argv.end(), {"--component", "Orvanta"});
+    const RunResult installed = runProcess({.argv = argv}, 60s);
     ASSERT_TRUE(installed.ok()) << Joined(installed);
     const RunResult valid = runProcess({.argv = {"desktop-file-validate", (prefix / "orvanta.desktop").string()}});
     EXPECT_TRUE(valid.ok() && Joined(valid).empty()) << Joined(valid) << readFile(prefix / "orvanta.desktop");
