@@ -174,7 +174,9 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key, s
   const std::string cleanKey = SanitizeUtf8(key);
   const std::string cleanValue = SanitizeUtf8(value);
   const std::string target = ReplaceTarget(path_);
-  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) throw SettingsWriteError(path_);
+  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) {
+    throw SettingsWriteError(path_);
+  }
   std::string bytes;
   // A file we cannot read is never replaced: that would lose what it holds.
   if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);

@@ -16,7 +16,8 @@ namespace {
 // is a system install even where this user may write, as root may in /usr/bin.
 bool IsSystemLayout(const std::filesystem::path& folder) {
   std::error_code error;
-  const auto entry = folder.parent_path() / "share" / "applications" / (std::string(build::kAppId) + ".desktop");
+  const auto entry =
+      folder.parent_path() / "share" / "applications" / (std::string(build::kAppId) + ".desktop");
   return std::filesystem::exists(entry, error);
 }
 
@@ -25,7 +26,8 @@ bool IsSystemLayout(const std::filesystem::path& folder) {
 SettingsLocation SettingsLocationFor(const std::string& exePath) {
   const std::filesystem::path folder = std::filesystem::path(exePath).parent_path();
   // The question is whether this user may write there, so access() and not the mode bits.
-  if (!IsSystemLayout(folder) && access(folder.c_str(), W_OK) == 0) return {(folder / kSettingsFileName).string()};
+  if (!IsSystemLayout(folder) && access(folder.c_str(), W_OK) == 0)
+    return {(folder / kSettingsFileName).string()};
   return {(ConfigHomeFolder() / kSettingsFolderName / kSettingsFileName).string(),
           SettingsFile::MissingFolder::Create};
 }

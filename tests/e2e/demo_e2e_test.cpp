@@ -7,8 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
-#include <sstream>
-#include <thread>
 
 #include "audio_analysis.h"
 #include "http_probe.h"
@@ -27,15 +25,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 60s;
 const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   TempDir dir("orvanta-demo");
   PulseSink pulse;
@@ -43,10 +32,11 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   fs::create_directories(dir / "home");
   const fs::path folder = dir / "demo";
 
-  SpawnOptions options{.argv = {"bash", std::string(ORVANTA_SOURCE_DIR) + "/scripts/run.sh", "--demo", folder.string()},
-                       .stdoutPath = dir / "run.stdout",
-                       .stderrPath = dir / "run.stderr",
-                       .workingDirectory = dir / "home"};
+  SpawnOptions options{
+      .argv = {"bash", std::string(ORVANTA_SOURCE_DIR) + "/scripts/run.sh", "--demo", folder.string()},
+      .stdoutPath = dir / "run.stdout",
+      .stderrPath = dir / "run.stderr",
+      .workingDirectory = dir / "home"};
   options.env = x.env();
   for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
   options.env.insert(options.env.end(), {{"ORVANTA_DEMO_BUILD", ORVANTA_BUILD_DIR},
@@ -57,9 +47,10 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   const auto output = [&] { return readFile(dir / "run.stdout") + readFile(dir / "run.stderr"); };
 
   // Orvanta's main window, playing at once (the demo folder's settings say AutoPlay).
-  const RunResult window = x.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", kMainTitle}, kStartTimeout);
+  const RunResult window =
+      x.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", kMainTitle}, kStartTimeout);
   ASSERT_TRUE(window.ok()) << output();
-  const std::string windowId = Lines(window.out).front();
+  const std::string windowId = splitLines(window.out).front();
 
   const std::string url = SettingsFile((folder / "Orvanta.ini").string()).ReadString("Orvanta", "url", "");
   std::smatch parts;
@@ -82,7 +73,7 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   x.screenshot(fs::path(ORVANTA_SHOT_DIR) / "demo-playing.png");
 
   // Orvanta ends (as Exit or a logout would end it): the script stops the station and ends.
-  const auto pids = Lines(x.run({"xdotool", "getwindowpid", windowId}).out);
+  const auto pids = splitLines(x.run({"xdotool", "getwindowpid", windowId}).out);
   ASSERT_FALSE(pids.empty());
   ASSERT_EQ(::kill(std::stoi(pids.front()), SIGTERM), 0);
   EXPECT_EQ(demo.waitFor(30s), std::optional<int>(0)) << output();

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "audio_analysis.h"
 #include "icecast_station.h"
@@ -32,19 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kWindowTimeout = 30s;
+constexpr auto kWindowTimeout = XvfbDisplay::kWindowTimeout;
 constexpr double kToneHz = 660.0;
 const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 const std::string kAppId = build::kAppId;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string Joined(const RunResult& result) {
   return result.out + result.err;
@@ -56,10 +46,10 @@ class DebianPackage : public ::testing::Test {
   static void SetUpTestSuite() {
     packageDir_ = std::make_unique<TempDir>("orvanta-deb");
     fs::permissions(packageDir_->path(), fs::perms(0755));
-    packResult_ = runProcess({.argv = {ORVANTA_CPACK_COMMAND, "-G", "DEB", "--config",
-                                       std::string(ORVANTA_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                                       packageDir_->path().string()}},
-                             180s);
+    packResult_ = runProcess(
+        {.argv = {ORVANTA_CPACK_COMMAND, "-G", "DEB", "--config",
+                  std::string(ORVANTA_BUILD_DIR) + "/CPackConfig.cmake", "-B", packageDir_->path().string()}},
+        180s);
     for (const auto& entry : fs::directory_iterator(packageDir_->path())) {
       if (entry.path().extension() == ".deb") deb_ = entry.path();
     }
@@ -72,7 +62,7 @@ class DebianPackage : public ::testing::Test {
   }
 
   static std::string Field(const std::string& name) {
-    const auto lines = Lines(runProcess({.argv = {"dpkg-deb", "--field", deb_.string(), name}}).out);
+    const auto lines = splitLines(runProcess({.argv = {"dpkg-deb", "--field", deb_.string(), name}}).out);
     return lines.empty() ? std::string() : lines.front();
   }
 
@@ -88,8 +78,8 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   EXPECT_EQ(Field("Architecture"), "amd64");
   // Computed from the libraries the program links, plus the platform plugins Qt loads.
   const std::string depends = Field("Depends");
-  for (const char* package : {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libavcodec59", "libc6",
-                              "qt6-qpa-plugins"}) {
+  for (const char* package :
+       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libavcodec59", "libc6", "qt6-qpa-plugins"}) {
     EXPECT_NE(depends.find(package), std::string::npos) << package << " missing in: " << depends;
   }
 
@@ -125,8 +115,10 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   EXPECT_NE(metainfoText.find("<id>" + kAppId + "</id>"), std::string::npos);
   EXPECT_NE(metainfoText.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"),
             std::string::npos);
-  EXPECT_NE(metainfoText.find(std::string("<release version=\"") + build::kVersion + "\""), std::string::npos);
-  const RunResult appstream = runProcess({.argv = {"appstreamcli", "validate", "--no-net", "--explain", metainfo.string()}}, 60s);
+  EXPECT_NE(metainfoText.find(std::string("<release version=\"") + build::kVersion + "\""),
+            std::string::npos);
+  const RunResult appstream =
+      runProcess({.argv = {"appstreamcli", "validate", "--no-net", "--explain", metainfo.string()}}, 60s);
   EXPECT_TRUE(appstream.ok()) << Joined(appstream);
   std::cout << "appstreamcli validate --no-net:\n" << Joined(appstream);
 
@@ -134,22 +126,25 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   const RunResult lint = runProcess({.argv = {"lintian", "--tag-display-limit", "0", deb_.string()}}, 180s);
   ASSERT_TRUE(lint.exitCode.has_value()) << "lintian did not finish";
   std::cout << "lintian:\n" << Joined(lint);
-  for (const std::string& line : Lines(lint.out)) EXPECT_FALSE(line.starts_with("E:")) << line;
+  for (const std::string& line : splitLines(lint.out)) EXPECT_FALSE(line.starts_with("E:")) << line;
   EXPECT_NE(lint.exitCode, std::optional<int>(2)) << "lintian itself failed\n" << Joined(lint);
 }
 
 TEST(PortableEntry, PassesDesktopFileValidateWhereverTheFolderIs) {
   TempDir dir("orvanta-portable-entry");
   // The second as the README's plain `cmake --install` without a component.
-  for (const auto& [folder, component] : {std::pair<const char*, bool>{"Applications/Orvanta", true},
-                                          std::pair<const char*, bool>{"My Programs/Orvanta 100% \"radio\"", false}}) {
+  for (const auto& [folder, component] :
+       {std::pair<const char*, bool>{"Applications/Orvanta", true},
+        std::pair<const char*, bool>{"My Programs/Orvanta 100% \"radio\"", false}}) {
     SCOPED_TRACE(folder);
     const fs::path prefix = dir / folder;
-    std::vector<std::string> argv = {ORVANTA_CMAKE_COMMAND, "--install", ORVANTA_BUILD_DIR, "--prefix", prefix.string()};
+    std::vector<std::string> argv = {ORVANTA_CMAKE_COMMAND, "--install", ORVANTA_BUILD_DIR, "--prefix",
+                                     prefix.string()};
     if (component) argv.insert(argv.end(), {"--component", "Orvanta"});
     const RunResult installed = runProcess({.argv = argv}, 60s);
     ASSERT_TRUE(installed.ok()) << Joined(installed);
-    const RunResult valid = runProcess({.argv = {"desktop-file-validate", (prefix / "orvanta.desktop").string()}});
+    const RunResult valid =
+        runProcess({.argv = {"desktop-file-validate", (prefix / "orvanta.desktop").string()}});
     EXPECT_TRUE(valid.ok() && Joined(valid).empty()) << Joined(valid) << readFile(prefix / "orvanta.desktop");
     // Only the portable folder's own files: the system layout stays out of it.
     EXPECT_FALSE(fs::exists(prefix / "bin")) << "the system component was installed too";
@@ -210,13 +205,7 @@ class InstalledProgram : public DebianPackage {
     return std::make_unique<ChildProcess>(std::move(options));
   }
 
-  bool WaitForMainWindow(pid_t pid) {
-    return x
-        .run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--all", "--name",
-              kMainTitle},
-             kWindowTimeout)
-        .ok();
-  }
+  bool WaitForMainWindow(pid_t pid) { return !x.waitForWindow(pid, kMainTitle).empty(); }
 
   TempDir dir{"orvanta-deb-run"};
   PulseSink pulse;
@@ -231,7 +220,8 @@ TEST_F(InstalledProgram, AptInstallsItTheUserPlaysAStationAndKeepsSettingsInThei
   ASSERT_TRUE(InstalledPackage::Installed());
   for (const std::string& path :
        {std::string("/usr/bin/orvanta"), "/usr/share/applications/" + kAppId + ".desktop",
-        "/usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg", "/usr/share/metainfo/" + kAppId + ".metainfo.xml"}) {
+        "/usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+        "/usr/share/metainfo/" + kAppId + ".metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(path)) << path;
   }
 

@@ -1,5 +1,7 @@
 // Where the settings file lives: beside a program in a folder the user can write, else in
 // <config home>/orvanta/, whose folders the first write makes.
+#include "settings/settings_location.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 
 #include "orvanta/build_config.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
 #include "settings/temp_folder.h"
 
 namespace orvanta {
@@ -117,7 +118,8 @@ TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhe
   const std::string program = folder / "usr/bin/orvanta";
   WriteBytes(folder / "usr/share/applications/orvanta.desktop", "[Desktop Entry]\n");
   EXPECT_EQ(SettingsLocationFor(program).path, folder / "usr/bin/Orvanta.ini") << "another program's entry";
-  WriteBytes(folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop"), "[Desktop Entry]\n");
+  WriteBytes(folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop"),
+             "[Desktop Entry]\n");
   const SettingsLocation location = SettingsLocationFor(program);
   EXPECT_EQ(location.path, folder / "xdg/orvanta/Orvanta.ini");
   EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Create);

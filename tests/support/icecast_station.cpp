@@ -74,9 +74,9 @@ std::string chordsExpression() {
   struct Chord {
     double bass, notes[3];
   };
-  static constexpr Chord kChords[] = {{130.81, {261.63, 329.63, 392.00}},   // C
-                                      {98.00, {246.94, 293.66, 392.00}},    // G
-                                      {110.00, {220.00, 261.63, 329.63}},   // Am
+  static constexpr Chord kChords[] = {{130.81, {261.63, 329.63, 392.00}},  // C
+                                      {98.00, {246.94, 293.66, 392.00}},   // G
+                                      {110.00, {220.00, 261.63, 329.63}},  // Am
                                       {87.31, {220.00, 261.63, 349.23}}};  // F
   constexpr int kChordCount = static_cast<int>(std::size(kChords));
   // Register 0 holds the chord's index, register 1 the seconds into the chord.
