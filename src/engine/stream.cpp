@@ -30,6 +30,20 @@ void Stream::shutdown() {
   if (source_) source_->stop();
 }
 
+void Stream::cancel() {
+  {
+    std::lock_guard lock(cancelMutex_);
+    cancelled_ = true;
+    if (source_) source_->requestStop();
+  }
+  ring_.abort();
+  pcm_.abort();
+}
+
+std::string Stream::failureReason() const {
+  return failureReason_;
+}
+
 int Stream::connect() {
   HttpSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
@@ -38,11 +52,17 @@ int Stream::connect() {
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
-  source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+  {
+    std::lock_guard lock(cancelMutex_);
+    source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+    if (cancelled_) source_->requestStop();
+  }
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
     times_.headers = StreamTimes::Clock::now();
+  } else {
+    failureReason_ = source_->failureReason();
   }
   return result;
 }
@@ -88,7 +108,16 @@ int Stream::openDecoder() {
   int result = decoder_->waitUntilOpen();
   if (result != BASS_OK) {
     // A transfer that failed explains more than "no format in what arrived".
-    if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
+    if (const int sourceError = source_->error(); sourceError != BASS_OK) {
+      failureReason_ = source_->failureReason();
+      return sourceError;
+    }
+    const std::string type = d.contentType.empty() ? "none" : "\"" + d.contentType + "\"";
+    if (result == BASS_ERROR_CODEC) {
+      failureReason_ = "No decoder for this audio format (content type " + type + ").";
+    } else if (result == BASS_ERROR_FILEFORM) {
+      failureReason_ = "Not an audio stream: the server sent content type " + type + ".";
+    }
     return result;
   }
   const std::size_t target = chooseTarget(decoder_->format());

@@ -80,6 +80,11 @@ class Stream final : public PlaybackSource {
   // Starts the decoder and waits until the format is known. BASS_OK or an error code.
   int openDecoder();
   void shutdown();
+  // Makes a connect() or openDecoder() in progress on another thread fail soon; the
+  // creating thread still shuts the stream down. Any thread.
+  void cancel();
+  // Why connect() or openDecoder() failed, in plain words.
+  std::string failureReason() const;
 
   const std::string& url() const noexcept { return url_; }
   StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
@@ -115,7 +120,10 @@ class Stream final : public PlaybackSource {
   const StreamSettings settings_;
   ByteRing ring_;
   PcmFifo pcm_;
-  std::unique_ptr<HttpSource> source_;
+  std::unique_ptr<HttpSource> source_;  // set once by connect(), under cancelMutex_
+  mutable std::mutex cancelMutex_;
+  bool cancelled_ = false;
+  std::string failureReason_;  // creating thread only
   std::unique_ptr<Decoder> decoder_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
 

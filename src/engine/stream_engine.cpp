@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -23,6 +24,10 @@ constexpr int kMaxPlaylistDepth = 3;
 constexpr int kMaxOpenAttempts = 12;  // connections per BASS_StreamCreateURL, lists included
 
 constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT request
+
+// The calling thread's last error, and why its last creation failed.
+thread_local int tLastError = BASS_OK;
+thread_local std::string tCreateReason;
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -48,12 +53,12 @@ StreamEngine::~StreamEngine() {
 }
 
 bool StreamEngine::fail(int code) noexcept {
-  lastError_.store(code);
+  tLastError = code;
   return false;
 }
 
 bool StreamEngine::ok() noexcept {
-  lastError_.store(BASS_OK);
+  tLastError = BASS_OK;
   return true;
 }
 
@@ -97,35 +102,63 @@ bool StreamEngine::BASS_SetConfig(DWORD option, DWORD value) {
 }
 
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
-                                         int& attempts) {
-  if (!IsHttpUrl(url)) return {nullptr, BASS_ERROR_ILLPARAM};
-  if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
+                                         int& attempts, PendingCreate& pending) {
+  if (!IsHttpUrl(url)) {
+    tCreateReason = "Only http: and https: addresses can be played.";
+    return {nullptr, BASS_ERROR_ILLPARAM};
+  }
+  if (++attempts > kMaxOpenAttempts) {
+    tCreateReason = "Too many playlists and addresses to follow.";
+    return {nullptr, BASS_ERROR_FILEFORM};
+  }
 
   auto stream = std::make_shared<Stream>(url, settings);
-  if (const int result = stream->connect(); result != BASS_OK) return {nullptr, result};
   bool playlists = false;
   {
     std::lock_guard lock(mutex_);
+    if (pending.cancelled) return {nullptr, BASS_ERROR_FILEOPEN};
+    pending.current = stream.get();
     playlists = playlists_;
+  }
+  // Leaves the stream out of reach of CancelPendingCreates before it goes away.
+  const auto detach = [&] {
+    std::lock_guard lock(mutex_);
+    pending.current = nullptr;
+  };
+  if (const int result = stream->connect(); result != BASS_OK) {
+    detach();
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
   }
   if (playlists && stream->isPlaylist()) {
     const std::string text = stream->readPlaylist();
+    detach();
     stream.reset();
-    if (depth >= kMaxPlaylistDepth) return {nullptr, BASS_ERROR_FILEFORM};
+    if (depth >= kMaxPlaylistDepth) {
+      tCreateReason = "Playlists nest too deeply.";
+      return {nullptr, BASS_ERROR_FILEFORM};
+    }
     int lastError = BASS_ERROR_FILEFORM;  // a list with no usable entry holds no audio
+    tCreateReason = "The playlist names no station that could be played.";
     for (const auto& entry : ParsePlaylist(text)) {
-      Created created = open(entry, depth + 1, settings, attempts);
+      Created created = open(entry, depth + 1, settings, attempts, pending);
       if (created.stream) return created;
       lastError = created.error;
     }
     return {nullptr, lastError};
   }
-  if (const int result = stream->openDecoder(); result != BASS_OK) return {nullptr, result};
+  const int result = stream->openDecoder();
+  detach();
+  if (result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
   return {std::move(stream), BASS_OK};
 }
 
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
+  tCreateReason.clear();
   StreamSettings settings;
   {
     std::lock_guard lock(mutex_);
@@ -145,18 +178,29 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   settings.reconnectNotFoundMs = options_.reconnectNotFoundMs;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(url)))
                                                        : std::string(static_cast<const char*>(url));
+  PendingCreate pending;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(&pending);
+  }
   Created created;
   int attempts = 0;
   try {
-    created = open(text, 0, settings, attempts);
+    created = open(text, 0, settings, attempts, pending);
   } catch (const std::bad_alloc&) {
     created = {nullptr, BASS_ERROR_MEM};
   } catch (const std::system_error&) {
     created = {nullptr, BASS_ERROR_MEM};  // no thread could be started
   }
+  std::unique_lock lock(mutex_);
+  pending_.erase(std::find(pending_.begin(), pending_.end(), &pending));
+  if (pending.cancelled) {
+    lock.unlock();
+    created.stream.reset();  // shuts it down
+    tCreateReason = "Cancelled.";
+    return fail(BASS_ERROR_FILEOPEN), 0;
+  }
   if (!created.stream) return fail(created.error), 0;
-
-  std::lock_guard lock(mutex_);
   if (!mixer_) return fail(BASS_ERROR_INIT), 0;  // freed meanwhile from another thread
   while (nextHandle_ == 0 || streams_.count(nextHandle_) != 0) ++nextHandle_;
   const HSTREAM handle = nextHandle_++;
@@ -266,8 +310,8 @@ bool StreamEngine::BASS_ChannelPlay(DWORD handle, bool /*restart*/) {
     if (!stream) return false;
     if (stream->playedOut()) return fail(BASS_ERROR_ENDED);
     // A live stream cannot start over: restart plays on from where it is.
+    if (!mixer_->add(stream)) return fail(BASS_ERROR_START);
     stream->setState(Stream::State::kPlaying);
-    mixer_->add(stream);
   }
   return ok();
 }
@@ -335,7 +379,19 @@ DWORD StreamEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length
 }
 
 int StreamEngine::BASS_ErrorGetCode() {
-  return lastError_.load();
+  return tLastError;
+}
+
+AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
+  return {tLastError, tCreateReason};
+}
+
+void StreamEngine::CancelPendingCreates() {
+  std::lock_guard lock(mutex_);
+  for (PendingCreate* pending : pending_) {
+    pending->cancelled = true;
+    if (pending->current != nullptr) pending->current->cancel();
+  }
 }
 
 bool StreamEngine::BASS_Free() {
@@ -373,6 +429,11 @@ std::optional<StreamFormat> StreamEngine::streamFormat(HSTREAM handle) {
 int StreamEngine::outputRate() {
   std::lock_guard lock(mutex_);
   return mixer_ ? mixer_->sampleRate() : 0;
+}
+
+bool StreamEngine::outputOpen() {
+  std::lock_guard lock(mutex_);
+  return mixer_ && mixer_->deviceOpen();
 }
 
 }  // namespace orvanta::engine

@@ -1,17 +1,20 @@
 #pragma once
 // Our audio engine: network streams decoded with FFmpeg and played through SDL2.
 //
-// Threads: the interface is called from the user-interface thread (any single
-// caller thread works). Each stream runs a download and a decoder thread, SDL runs
-// the output callback. `mutex_` guards the handle table and the device; it is never
-// held while a stream is being created (which blocks on the network), and never
-// taken by the audio callback. The last error code is an atomic.
+// Threads: the interface is called from the user-interface thread; a stream may be
+// created on another thread meanwhile (so the window keeps running), and
+// CancelPendingCreates() ends such a creation. Each stream runs a download and a
+// decoder thread, SDL runs the output callback. `mutex_` guards the handle table, the
+// device and the creations in progress; it is never held while a stream is being
+// created (which blocks on the network), and never taken by the audio callback. The
+// last error code, as with the classic library, belongs to the calling thread.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
@@ -63,12 +66,16 @@ class StreamEngine final : public AudioEngine {
   DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
+  CreateFailure LastCreateFailure() override;
+  void CancelPendingCreates() override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
   std::optional<StreamFormat> streamFormat(HSTREAM handle);
   // The output's sample rate, 0 before BASS_Init.
   int outputRate();
+  // Whether the output device is open; it is closed while nothing plays.
+  bool outputOpen();
 
  private:
   struct Entry {
@@ -80,7 +87,14 @@ class StreamEngine final : public AudioEngine {
     int error = BASS_OK;
   };
 
-  Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts);
+  // One BASS_StreamCreateURL in progress; guarded by mutex_.
+  struct PendingCreate {
+    bool cancelled = false;
+    Stream* current = nullptr;  // the stream now connecting, if any
+  };
+
+  Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
+               PendingCreate& pending);
   std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
   void release(std::shared_ptr<Stream> stream);
   void reapFinished();
@@ -88,11 +102,11 @@ class StreamEngine final : public AudioEngine {
   bool ok() noexcept;
 
   const EngineOptions options_;
-  std::atomic<int> lastError_{BASS_OK};
 
   std::mutex mutex_;
   std::unique_ptr<Mixer> mixer_;
   std::map<HSTREAM, Entry> streams_;
+  std::vector<PendingCreate*> pending_;
   HSTREAM nextHandle_ = 1;
   int connectTimeoutMs_ = 5000;
   bool playlists_ = false;

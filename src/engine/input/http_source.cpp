@@ -8,6 +8,7 @@
 
 #include "engine/audio_engine.h"
 #include "engine/input/curl_errors.h"
+#include "engine/input/playlist.h"
 #include "orvanta/build_config.h"
 
 namespace orvanta::engine {
@@ -75,7 +76,7 @@ HttpSource::~HttpSource() {
   stop();
 }
 
-void HttpSource::stop() {
+void HttpSource::requestStop() {
   {
     // Under the lock, so that a reconnect wait cannot miss it.
     std::lock_guard lock(mutex_);
@@ -83,6 +84,10 @@ void HttpSource::stop() {
   }
   stopCv_.notify_all();
   multi_.wakeup();
+}
+
+void HttpSource::stop() {
+  requestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -128,6 +133,11 @@ int HttpSource::error() const {
   return error_;
 }
 
+std::string HttpSource::failureReason() const {
+  std::lock_guard lock(mutex_);
+  return reason_;
+}
+
 std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
   std::lock_guard lock(mutex_);
   return firstFullAt_;
@@ -157,6 +167,7 @@ void HttpSource::setUpTransfer() {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpSource::WriteCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError_);
 }
 
 void HttpSource::run() {
@@ -179,7 +190,7 @@ void HttpSource::run() {
     }
     const bool notFoundMayHeal =
         serverWasDown || now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs);
-    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error);
+    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error, describe(end));
     serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
     // The first attempt goes at once (the buffer still plays); then the waits grow.
     std::chrono::milliseconds wait{0};
@@ -189,7 +200,7 @@ void HttpSource::run() {
       wait = std::chrono::milliseconds(std::min<long long>(base << doublings, settings_.reconnectMaxWaitMs));
     }
     if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
-      return finishTransfer(end.error);
+      return finishTransfer(end.error, describe(end));
     }
     link_.store(kReconnecting);
     ++attempts;
@@ -220,8 +231,15 @@ bool HttpSource::waitWhileHeld(bool& wasHeld) {
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
-  // Before the format is known a failure is the creation's error, not a drop.
-  if (settings_.reconnectLimitMs <= 0 || !streaming_.load()) return false;
+  if (settings_.reconnectLimitMs <= 0) return false;
+  // Before the format is known a failure is the creation's error, not a drop; but a
+  // station that answered, sent audio and then cut off (a server that sends a burst and
+  // closes) dropped like any later connection. A list is read to its end, never again.
+  if (!streaming_.load() &&
+      !(end.gotResponse && end.endless && end.delivered &&
+        GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
+    return false;
+  }
   if (end.malformed || end.error == BASS_ERROR_MEM) return false;
   // A response with a known length that was all received has simply ended.
   if (end.gotResponse && !end.endless) return false;
@@ -237,6 +255,8 @@ bool HttpSource::waitBeforeRetry(std::chrono::milliseconds wait) {
 HttpSource::TransferEnd HttpSource::transfer() {
   TransferEnd end;
   stripper_.reset();  // until this connection's final headers say how to cut it
+  refusedStatusLine_.clear();
+  curlError_[0] = '\0';
   pendingLines_.clear();
   pendingBytes_ = 0;
   headerOverflow_ = false;
@@ -249,6 +269,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
     return end;
   }
   lastActivity_ = Clock::now();
+  const std::uint64_t bytesBefore = downloaded_.load();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
   CURLcode result = CURLE_OK;
   bool done = false;
@@ -307,6 +328,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   end.malformed = headerOverflow_;
   end.gotResponse = responseStarted_;
   end.endless = endless_;
+  end.delivered = downloaded_.load() != bytesBefore;
   end.responseAt = responseAt_;
   if (stopRequested_.load()) {
     end.error = BASS_OK;
@@ -322,13 +344,27 @@ HttpSource::TransferEnd HttpSource::transfer() {
   return end;
 }
 
-void HttpSource::finishTransfer(int error) {
+std::string HttpSource::describe(const TransferEnd& end) const {
+  TransferFailure failure;
+  failure.result = end.result;
+  failure.statusLine = refusedStatusLine_;
+  failure.httpStatus = end.httpStatus;
+  failure.timedOut = end.timedOut;
+  failure.gotResponse = end.gotResponse;
+  failure.malformed = end.malformed;
+  failure.connectTimeoutMs = settings_.connectTimeoutMs;
+  failure.curlText = curlError_;
+  return DescribeTransferFailure(failure);
+}
+
+void HttpSource::finishTransfer(int error, std::string reason) {
   link_.store(kEnded);
   ring_.finish();
   {
     std::lock_guard lock(mutex_);
     ended_ = true;
     error_ = error;
+    if (error != BASS_OK) reason_ = std::move(reason);
   }
   headersCv_.notify_all();
 }
@@ -368,7 +404,10 @@ std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
     return HeaderValue(l, "Location").has_value();
   });
   if (status / 100 == 1 || (status / 100 == 3 && hasLocation)) return size;
-  if (status >= 400) return size;  // libcurl fails the transfer itself
+  if (status >= 400) {
+    if (!pendingLines_.empty()) refusedStatusLine_ = pendingLines_.front();
+    return size;  // libcurl fails the transfer itself
+  }
   finishHeaders();
   return size;
 }

@@ -66,6 +66,8 @@ class HttpSource {
   // Asks the thread to end and joins it. The owner aborts the ring first when the
   // thread may be waiting on it.
   void stop();
+  // Asks the thread to end without waiting for it (any thread); stop() still joins.
+  void requestStop();
 
   // The final response's status line and header lines as received, without CR LF.
   std::vector<std::string> headerLines() const;
@@ -87,6 +89,8 @@ class HttpSource {
   int reconnects() const noexcept { return reconnects_.load(); }
   // BASS_OK, or the error that ended the transfer (also after the headers came).
   int error() const;
+  // Why the transfer failed, in plain words; empty while it has not failed.
+  std::string failureReason() const;
   std::uint64_t downloadedBytes() const noexcept { return downloaded_.load(); }
   std::optional<Clock::time_point> firstFullAt() const;
 
@@ -109,6 +113,7 @@ class HttpSource {
     bool malformed = false;    // oversized header block
     bool gotResponse = false;  // the final headers came
     bool endless = false;      // ... and announced no length (or ICY)
+    bool delivered = false;    // body bytes came on this connection
     std::optional<Clock::time_point> responseAt;
   };
 
@@ -121,7 +126,8 @@ class HttpSource {
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
-  void finishTransfer(int error);
+  void finishTransfer(int error, std::string reason = {});
+  std::string describe(const TransferEnd& end) const;
   std::size_t lowMark() const noexcept { return highMark_.load() * 3 / 4; }
 
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -140,6 +146,8 @@ class HttpSource {
   std::vector<std::string> pendingLines_;  // the response being received
   std::size_t pendingBytes_ = 0;
   bool headerOverflow_ = false;
+  std::string refusedStatusLine_;  // the status line of a 4xx/5xx answer
+  char curlError_[CURL_ERROR_SIZE] = {};
   bool paused_ = false;
   bool responseStarted_ = false;  // the current connection's final headers came
   bool endless_ = false;          // ... without a length (or as ICY)
@@ -154,6 +162,7 @@ class HttpSource {
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
+  std::string reason_;
   std::vector<std::string> headerLines_;
   bool icy_ = false;
   std::string contentType_;

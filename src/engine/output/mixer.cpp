@@ -10,26 +10,41 @@ constexpr Uint16 kDeviceFrames = 1024;
 
 Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequency) : subsystem_(driver) {
   if (!subsystem_.ok()) return;
-  SDL_AudioSpec wanted{};
-  wanted.freq = frequency;
-  wanted.format = AUDIO_F32SYS;
-  wanted.channels = static_cast<Uint8>(channels_);
-  wanted.samples = kDeviceFrames;
-  wanted.callback = &Mixer::Callback;
-  wanted.userdata = this;
+  wanted_.freq = frequency;
+  wanted_.format = AUDIO_F32SYS;
+  wanted_.channels = static_cast<Uint8>(channels_);
+  wanted_.samples = kDeviceFrames;
+  wanted_.callback = &Mixer::Callback;
+  wanted_.userdata = this;
+  if (driver == "disk" && !diskFile.empty()) deviceName_ = diskFile;
+  // Reopening would start the output file over.
+  closeWhenIdle_ = driver != "disk";
   // Our resampler converts to whatever rate the device prefers; SDL keeps format and channels.
-  const char* name = driver == "disk" && !diskFile.empty() ? diskFile.c_str() : nullptr;
-  device_ = std::make_unique<SdlDevice>(name, wanted,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (!device_->ok()) return;
+  if (!openDevice(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE)) return;
+  opened_ = true;
   rate_ = device_->obtained().freq;
+  // Later opens ask for exactly what this one gave, so the streams' format stays right.
+  wanted_.freq = device_->obtained().freq;
+  wanted_.samples = device_->obtained().samples;
   {
     std::lock_guard lock(mutex_);
     scratch_.assign(
         static_cast<std::size_t>(device_->obtained().samples) * static_cast<std::size_t>(channels_) * 2,
         0.0f);
   }
-  device_->setPaused(true);  // nothing plays yet
+  if (closeWhenIdle_) {
+    device_.reset();  // nothing plays yet
+  } else {
+    device_->setPaused(true);
+  }
+}
+
+bool Mixer::openDevice(int allowedChanges) {
+  auto device = std::make_unique<SdlDevice>(deviceName_.empty() ? nullptr : deviceName_.c_str(), wanted_,
+                                            allowedChanges);
+  if (!device->ok()) return false;
+  device_ = std::move(device);
+  return true;
 }
 
 Mixer::~Mixer() {
@@ -38,15 +53,21 @@ Mixer::~Mixer() {
   playing_.clear();
 }
 
-void Mixer::add(std::shared_ptr<PlaybackSource> source) {
+bool Mixer::add(std::shared_ptr<PlaybackSource> source) {
+  if (!opened_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return true;
+  }
+  if (!device_ && !openDevice(0)) return false;
   bool first = false;
   {
     std::lock_guard lock(mutex_);
-    if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return;
     first = playing_.empty();
     playing_.push_back(std::move(source));
   }
-  if (first && device_) device_->setPaused(false);
+  if (first) device_->setPaused(false);
+  return true;
 }
 
 void Mixer::remove(const PlaybackSource* source) {
@@ -62,7 +83,13 @@ void Mixer::remove(const PlaybackSource* source) {
     empty = playing_.empty();
   }
   // An idle device costs nothing and keeps the sound server quiet.
-  if (empty && device_) device_->setPaused(true);
+  if (empty && device_) {
+    if (closeWhenIdle_) {
+      device_.reset();  // waits for a running callback
+    } else {
+      device_->setPaused(true);
+    }
+  }
 }
 
 bool Mixer::contains(const PlaybackSource* source) const {
