@@ -140,6 +140,8 @@ bool TfrmMain::PlaySuperseded(int play, int stopsBefore) const {
 
 bool TfrmMain::ConnectStream(const QString& url, int play, HSTREAM& handle, AudioEngine::CreateFailure& failure) {
   const int stopsBefore = stopCount_;
+  // Whatever is still connecting belongs to an earlier Play: this one supersedes it.
+  if (!creates_.empty()) engine_.CancelPendingCreates();
   auto pending = std::make_shared<PendingCreate>();
   AudioEngine* engine = &engine_;
   std::thread worker([engine, pending, wide = url.toStdU16String()] {
@@ -175,8 +177,8 @@ bool TfrmMain::ConnectStream(const QString& url, int play, HSTREAM& handle, Audi
     if (frmWidget != nullptr) SetWidgetInfo(frmWidget, QStringLiteral("Loading: 0 %"));
     while (!isDone() && !PlaySuperseded(play, stopsBefore)) WaitForNextEventOrTick();
     ProgressBar1->setRange(0, 100);
-    // A Stop meanwhile has set the bar to 0 already.
-    ProgressBar1->setValue(stopsBefore != stopCount_ ? 0 : shown);
+    // After a newer Play the bar shows what that Play left; after a Stop it reads 0.
+    if (play == playCount_) ProgressBar1->setValue(stopsBefore != stopCount_ ? 0 : shown);
   }
 
   bool ours = false;

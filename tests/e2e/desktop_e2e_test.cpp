@@ -156,5 +156,40 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
   EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
 }
 
+TEST_F(DesktopEndToEnd, FailedStartShowsItsDetailsOnRequest) {
+  const fs::path folder = dir.path() / "Applications" / "Orvanta";
+  const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
+  // Nothing listens on port 9 of the loopback: the connection is refused.
+  const std::string refused = "http://127.0.0.1:9/radio";
+  const fs::path ini = folder / "Orvanta.ini";
+  std::ofstream(ini) << "[Orvanta]\nAutoPlay=1\nurl=" << refused << "\n[urls]\nRefused FM=" << refused << "\n";
+  TestUser::get().giveOwnership(ini);
+
+  auto app = Launch(program, "refused");
+  // The box comes before the main window; the tray icon is the other window by then.
+  std::string box;
+  WaitUntil([&] {
+    for (const std::string& id : x.visibleWindows(app->pid())) {
+      if (x.windowGeometry(id).width > 100) box = id;
+    }
+    return !box.empty();
+  });
+  ASSERT_FALSE(box.empty()) << app->readStderr();
+  std::this_thread::sleep_for(500ms);
+  const WindowGeometry folded = x.windowGeometry(box);
+  // Show Details... comes before OK in the box's focus chain.
+  ASSERT_TRUE(x.pressKey(box, "shift+Tab"));
+  ASSERT_TRUE(x.pressKey(box, "space"));
+  EXPECT_TRUE(WaitUntil([&] { return x.windowGeometry(box).height > folded.height + 40; }, 5s))
+      << "the details did not open";
+  std::this_thread::sleep_for(300ms);
+  x.screenshot(ShotFolder() / "error-box-details.png");
+  ASSERT_TRUE(x.pressKey(box, "Escape"));
+  ASSERT_FALSE(x.waitForWindow(app->pid(), kMainTitle).empty()) << "the start goes on after the box";
+
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
+}
+
 }  // namespace
 }  // namespace orvanta::test

@@ -75,6 +75,7 @@ void FakeEngine::CancelPendingCreates() {
   {
     std::lock_guard lock(mutex_);
     ++cancels_;
+    cancelledCreates += waiting_;
   }
   cancelCv_.notify_all();
 }
@@ -128,11 +129,12 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
   const int cancelsBefore = cancels_;
   const int answersBefore = answers_;
   if (createDelayMs > 0) {
+    ++waiting_;
     cancelCv_.wait_for(lock, std::chrono::milliseconds(createDelayMs.load()),
                        [&] { return cancels_ != cancelsBefore || answers_ != answersBefore; });
+    --waiting_;
   }
   if (cancels_ != cancelsBefore) {
-    ++cancelledCreates;
     lastCreate_ = {BASS_ERROR_FILEOPEN, "Cancelled."};
     lastError = BASS_ERROR_FILEOPEN;
     return 0;

@@ -52,7 +52,7 @@ class FakeEngine : public AudioEngine {
   struct CreateResult {
     HSTREAM handle;
     int error = BASS_OK;
-    std::string reason;  // LastCreateFailure's reason when it fails
+    std::string reason = {};  // LastCreateFailure's reason when it fails
   };
   // Stream creation takes this long unless CancelPendingCreates ends it first (then it fails).
   std::atomic<int> createDelayMs{0};
@@ -72,13 +72,10 @@ class FakeEngine : public AudioEngine {
   int passCount = 0;               // END queries on live handles so far
   int lastError = BASS_OK;
   int cancelledCreates = 0;        // creations that CancelPendingCreates ended
-  int cancelledCreates = 0;        // creations that CancelPendingCreates ended
 
   // Calls whose text starts with `prefix`.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
   bool IsAlive(HSTREAM handle) const;
-  // The engine releases a stream by itself, as when reconnecting gave up or the stream ended.
-  void EndStream(HSTREAM handle);
   // The engine releases a stream by itself, as when reconnecting gave up or the stream ended.
   void EndStream(HSTREAM handle);
 
@@ -100,8 +97,6 @@ class FakeEngine : public AudioEngine {
   bool BASS_Free() override;
   CreateFailure LastCreateFailure() override;
   void CancelPendingCreates() override;
-  CreateFailure LastCreateFailure() override;
-  void CancelPendingCreates() override;
 
  private:
   bool Check(HSTREAM handle);  // sets lastError; true when the handle is alive
@@ -111,11 +106,7 @@ class FakeEngine : public AudioEngine {
   std::condition_variable_any cancelCv_;
   int cancels_ = 0;
   int answers_ = 0;
-  CreateFailure lastCreate_;
-  std::recursive_mutex mutex_;
-  std::condition_variable_any cancelCv_;
-  int cancels_ = 0;
-  int answers_ = 0;
+  int waiting_ = 0;  // creations waiting out createDelayMs
   CreateFailure lastCreate_;
   HSTREAM nextHandle_ = 100;
   std::map<HSTREAM, int> alive_;  // handle -> passes it has started

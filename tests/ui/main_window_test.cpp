@@ -123,6 +123,7 @@ TEST_F(WindowTest, WindowHasItsCaptionSizeFontAndFixedSettings) {
 TEST_F(WindowTest, ControlsFollowTheirAnchorsWhenTheWindowChangesSize) {
   Start();
   window->show();
+  window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);  // the user cannot; code still may
   window->resize(484, 391);  // 100 wider, 50 taller
   window->layout()->activate();
   EXPECT_EQ(window->grpAbout->geometry(), QRect(0, 0, 484, 91));

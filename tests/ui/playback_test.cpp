@@ -411,7 +411,7 @@ TEST_P(ConnectTest, WindowKeepsRunningWhileTheStreamIsCreated) {
         window->cmdStop->click();
         break;
       case During::Exit:
-        window->popExitClick();
+        window->quitRequested = true;  // what Exit sets before the main loop ends
         break;
       case During::Play:
         engine.createDelayMs = 0;

@@ -1,5 +1,7 @@
 #include "engine/input/curl_errors.h"
 
+#include <cerrno>
+
 #include "engine/audio_engine.h"
 
 namespace orvanta::engine {
@@ -95,7 +97,7 @@ std::string DescribeTransferFailure(const TransferFailure& f) {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return "Host not found: the server's name could not be resolved (" + detail + ").";
     case CURLE_COULDNT_CONNECT:
-      if (detail.find("refused") != std::string::npos) {
+      if (f.osErrno == ECONNREFUSED || detail.find("refused") != std::string::npos) {
         return "Connection refused: nothing accepts connections at this address and port.";
       }
       return "Could not connect to the server (" + detail + ").";

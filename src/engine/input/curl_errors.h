@@ -24,13 +24,14 @@ int ErrorCodeForHttpStatus(long httpStatus) noexcept;
 // How a failed transfer ended, for the words the user reads.
 struct TransferFailure {
   CURLcode result = CURLE_OK;
-  std::string_view statusLine;  // of a refused answer ("HTTP/1.1 404 Not Found"), else empty
+  std::string_view statusLine = {};  // of a refused answer ("HTTP/1.1 404 Not Found"), else empty
   long httpStatus = 0;
   bool timedOut = false;     // our own header or stall limit
   bool gotResponse = false;  // the final headers had come
   bool malformed = false;    // oversized header block
   int connectTimeoutMs = 0;
-  std::string_view curlText;  // libcurl's message for it, may be empty
+  long osErrno = 0;  // the system's error number of a failed connect, 0 when none
+  std::string_view curlText = {};  // libcurl's message for it, may be empty
 };
 
 // Why the transfer failed, in plain words: host not found, connection refused, the HTTP

@@ -321,6 +321,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &end.osErrno);
   multi_.detach();
   end.result = result;
   end.httpStatus = status;
@@ -353,6 +354,7 @@ std::string HttpSource::describe(const TransferEnd& end) const {
   failure.gotResponse = end.gotResponse;
   failure.malformed = end.malformed;
   failure.connectTimeoutMs = settings_.connectTimeoutMs;
+  failure.osErrno = end.osErrno;
   failure.curlText = curlError_;
   return DescribeTransferFailure(failure);
 }

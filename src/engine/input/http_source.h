@@ -114,6 +114,7 @@ class HttpSource {
     bool gotResponse = false;  // the final headers came
     bool endless = false;      // ... and announced no length (or ICY)
     bool delivered = false;    // body bytes came on this connection
+    long osErrno = 0;          // of a failed connect
     std::optional<Clock::time_point> responseAt;
   };
 

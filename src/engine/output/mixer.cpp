@@ -6,6 +6,8 @@ namespace orvanta::engine {
 namespace {
 // ~23 ms at 44.1 kHz: short enough for prompt pause/stop, long enough to stay cheap.
 constexpr Uint16 kDeviceFrames = 1024;
+// A device that opens in the middle of a waveform starts with a short fade, not a click.
+constexpr std::size_t kFadeInFrames = 256;
 }  // namespace
 
 Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequency) : subsystem_(driver) {
@@ -59,12 +61,17 @@ bool Mixer::add(std::shared_ptr<PlaybackSource> source) {
     std::lock_guard lock(mutex_);
     if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return true;
   }
-  if (!device_ && !openDevice(0)) return false;
+  bool opened = false;
+  if (!device_) {
+    if (!openDevice(0)) return false;
+    opened = true;
+  }
   bool first = false;
   {
     std::lock_guard lock(mutex_);
     first = playing_.empty();
     playing_.push_back(std::move(source));
+    if (opened) fadeInLeft_ = kFadeInFrames;
   }
   if (first) device_->setPaused(false);
   return true;
@@ -108,6 +115,11 @@ void Mixer::mix(std::span<float> out) noexcept {
   if (scratch_.size() < out.size()) return;  // SDL keeps its buffer size; silence if it ever did not
   const auto scratch = std::span(scratch_).first(out.size());
   for (const auto& source : playing_) source->mixInto(out, scratch);
+  const auto channels = static_cast<std::size_t>(channels_);
+  for (std::size_t frame = 0; fadeInLeft_ > 0 && (frame + 1) * channels <= out.size(); ++frame, --fadeInLeft_) {
+    const float gain = static_cast<float>(kFadeInFrames - fadeInLeft_) / static_cast<float>(kFadeInFrames);
+    for (std::size_t c = 0; c < channels; ++c) out[frame * channels + c] *= gain;
+  }
 }
 
 }  // namespace orvanta::engine

@@ -67,6 +67,7 @@ class Mixer {
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<PlaybackSource>> playing_;
   std::vector<float> scratch_;  // sized once at open; the callback never allocates
+  std::size_t fadeInLeft_ = 0;  // frames of the fade after the device opened
 };
 
 }  // namespace orvanta::engine
