@@ -155,13 +155,14 @@ void TfrmMain::FormShow() {
   if (!startPlacementPending_ || frameWatch_ != nullptr) return;
   frameWatch_ = new QTimer(this);
   frameWatch_->setInterval(kFrameWatchMs);
-  connect(frameWatch_, &QTimer::timeout, this, [this, ticks = 0]() mutable {
+  connect(frameWatch_, &QTimer::timeout, this, [this, ticks = 0, placed = pos()]() mutable {
     const bool framed = frameGeometry().size() != geometry().size();
-    if (!framed && ++ticks < kFrameWatchTicks && isVisible()) return;
+    const bool moved = pos() != placed;  // by the user or the program: that place stays
+    if (!framed && !moved && ++ticks < kFrameWatchTicks && isVisible()) return;
     frameWatch_->deleteLater();
     frameWatch_ = nullptr;
-    if (!framed) return;  // no window manager (no frame), or hidden again: as placed
     startPlacementPending_ = false;
+    if (!framed || moved) return;  // no window manager (no frame), hidden again, or moved
     const QPoint start = StartPosition();
     move(x(), start.y());
     move(start.x(), y());
