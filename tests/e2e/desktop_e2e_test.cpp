@@ -53,10 +53,15 @@ class DesktopEndToEnd : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(ShotFolder());
     x.startWindowManager();
-    x.startTrayer("bottom");
-    // The panel's strip is out of the usable area before anything is placed.
-    ASSERT_TRUE(WaitUntil([&] { return x.workArea().height > 0 && x.workArea().height < kScreenHeight; }))
-        << x.property("root", "_NET_WORKAREA");
+    // The panel's strip is out of the usable area before anything is placed. A panel that
+    // came up while the window manager was still starting may go unnoticed: start it again.
+    bool reserved = false;
+    for (int attempt = 0; attempt < 3 && !reserved; ++attempt) {
+      x.stopTrayer();
+      x.startTrayer("bottom");
+      reserved = WaitUntil([&] { return x.workArea().height > 0 && x.workArea().height < kScreenHeight; }, 5s);
+    }
+    ASSERT_TRUE(reserved) << x.property("root", "_NET_WORKAREA");
   }
 
   static fs::path ShotFolder() { return ORVANTA_SHOT_DIR; }
@@ -116,6 +121,15 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
   EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+  // What the title bar's second button from the right does: nothing to the size.
+  const WindowGeometry framed = x.frameGeometry(main);
+  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--sync", std::to_string(framed.x + framed.width - 40),
+                     std::to_string(framed.y + 9), "click", "1"})
+                  .ok());
+  std::this_thread::sleep_for(500ms);
+  const WindowGeometry after = x.frameGeometry(main);
+  EXPECT_EQ(after.width, framed.width);
+  EXPECT_EQ(after.height, framed.height);
 
   // ---- the version balloon, although the click activates the window ----
   ASSERT_TRUE(x.click(main, kVersionLabelX, kVersionLabelY));
