@@ -121,15 +121,20 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
   EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
-  // What the title bar's second button from the right does: nothing to the size.
+  // What the title bar's second button from the right does (openbox draws it): nothing, nor
+  // a double click on the title, which maximises what may be maximised.
   const WindowGeometry framed = x.frameGeometry(main);
-  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--sync", std::to_string(framed.x + framed.width - 40),
+  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--sync", std::to_string(framed.x + framed.width - 28),
                      std::to_string(framed.y + 9), "click", "1"})
+                  .ok());
+  ASSERT_TRUE(x.run({"xdotool", "mousemove", "--sync", std::to_string(framed.x + 60), std::to_string(framed.y + 9),
+                     "click", "--repeat", "2", "1"})
                   .ok());
   std::this_thread::sleep_for(500ms);
   const WindowGeometry after = x.frameGeometry(main);
   EXPECT_EQ(after.width, framed.width);
   EXPECT_EQ(after.height, framed.height);
+  x.run({"xdotool", "windowactivate", "--sync", main});
 
   // ---- the version balloon, although the click activates the window ----
   ASSERT_TRUE(x.click(main, kVersionLabelX, kVersionLabelY));
