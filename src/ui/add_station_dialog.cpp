@@ -40,6 +40,7 @@ bool IsQuote(QChar c) {
 }  // namespace
 
 TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
+    // Customised: the title bar asks for a close button only (no minimise, no maximise).
     : QWidget(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -35,8 +36,28 @@ constexpr int kStartGap = 5;  // the start position's distance from the usable a
 // Places in the main window's client area.
 constexpr int kButtonRowY = 80;
 constexpr int kWidgetButtonX = 274;
+constexpr int kAddStationButtonX = 164 + 37;
+const std::string kDialogTitle = "^Add to playlist\\.\\.\\.$";
 constexpr int kVersionLabelX = 186 + 3 + 96;  // the settings panel, the label's centre
 constexpr int kVersionLabelY = 91 + 128 + 6;
+
+// The functions and decorations a window asks for in _MOTIF_WM_HINTS (flags, functions,
+// decorations, ...), as xprop prints it.
+struct MotifHints {
+  unsigned functions = 0;
+  unsigned decorations = 0;
+};
+MotifHints ReadMotifHints(const std::string& property) {
+  MotifHints hints;
+  unsigned flags = 0;
+  const auto eq = property.find('=');
+  if (eq != std::string::npos) {
+    std::sscanf(property.c_str() + eq + 1, " 0x%x, 0x%x, 0x%x", &flags, &hints.functions, &hints.decorations);
+  }
+  return hints;
+}
+constexpr unsigned kMotifMinimize = 0x8;   // function; the decoration bit is 0x20
+constexpr unsigned kMotifMaximize = 0x10;  // function; the decoration bit is 0x40
 
 template <typename Predicate>
 bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kWindowTimeout) {
@@ -121,6 +142,8 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
   EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+  const MotifHints motif = ReadMotifHints(x.property(main, "_MOTIF_WM_HINTS"));
+  EXPECT_EQ(motif.functions & (kMotifMinimize | kMotifMaximize), kMotifMinimize) << std::hex << motif.functions;
   // What the title bar's second button from the right does (openbox draws it): nothing, nor
   // a double click on the title, which maximises what may be maximised.
   const WindowGeometry framed = x.frameGeometry(main);
@@ -141,6 +164,27 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
   const std::string balloon = x.waitForWindow(app->pid(), kBalloonTitle, 5s);
   EXPECT_FALSE(balloon.empty()) << "no balloon";
   if (!balloon.empty()) x.screenshot(ShotFolder() / "version-balloon.png");
+
+  // ---- the add-station dialog: a fixed tool window with a close button only ----
+  std::string dialog;
+  for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
+    ASSERT_TRUE(x.click(main, kAddStationButtonX, kButtonRowY));
+    dialog = x.waitForWindow(app->pid(), kDialogTitle, 5s);
+  }
+  ASSERT_FALSE(dialog.empty()) << "no add-station dialog";
+  const std::string dialogHints = x.property(dialog, "WM_NORMAL_HINTS");
+  EXPECT_NE(dialogHints.find("program specified minimum size: 304 by 117"), std::string::npos) << dialogHints;
+  EXPECT_NE(dialogHints.find("program specified maximum size: 304 by 117"), std::string::npos) << dialogHints;
+  const std::string dialogActions = x.property(dialog, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_NE(dialogActions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << dialogActions;
+  EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << dialogActions;
+  EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << dialogActions;
+  // It asks for neither minimise nor maximise (openbox keeps minimise whatever a window asks).
+  const MotifHints dialogMotif = ReadMotifHints(x.property(dialog, "_MOTIF_WM_HINTS"));
+  EXPECT_EQ(dialogMotif.functions & (kMotifMinimize | kMotifMaximize), 0u) << std::hex << dialogMotif.functions;
+  EXPECT_EQ(dialogMotif.decorations & 0x60u, 0u) << std::hex << dialogMotif.decorations;
+  x.windowShot(dialog, ShotFolder() / "add-station-dialog.png");
+  ASSERT_TRUE(x.pressKey(dialog, "Escape"));
 
   // ---- the tray tooltip: three lines once the station's name is known ----
   std::this_thread::sleep_for(2s);  // a metadata tick after the start
