@@ -122,16 +122,23 @@ void TfrmMain::cmdPlayClick() {
   } catch (...) {
   }
 
+  ++bufferingWaits;
+  emit PlaybackChanged();
   BufferingWait();
+  --bufferingWaits;
   // Quitting: nothing more to start.
   if (quitRequested) return;
   // A Stop during the wait has the last word: no stream, nothing running.
-  if (Channel == 0 && stopCount_ != stopsBefore) return;
+  if (Channel == 0 && stopCount_ != stopsBefore) {
+    emit PlaybackChanged();
+    return;
+  }
 
   engine_.BASS_ChannelPlay(Channel, false);
   SetPauseCaptions(kPauseCaption);
   tmrSpectum->start();
   RepaintSpectrumBoxes();
+  emit PlaybackChanged();
 }
 
 bool TfrmMain::PlaySuperseded(int play, int stopsBefore) const {
@@ -247,6 +254,7 @@ void TfrmMain::CheckStreamEnded() {
   ProgressBar1->setValue(0);
   lblInfo->setText(kConnectionLostText);
   if (frmWidget != nullptr) SetWidgetInfo(frmWidget, kConnectionLostText);
+  emit PlaybackChanged();
 }
 
 void TfrmMain::BufferingWait() {
@@ -279,6 +287,7 @@ void TfrmMain::cmdPauseClick() {
     tmrSpectum->start();
   }
   RepaintSpectrumBoxes();
+  emit PlaybackChanged();
 }
 
 void TfrmMain::cmdStopClick() {
@@ -289,6 +298,7 @@ void TfrmMain::cmdStopClick() {
   tmrSpectum->stop();
   RepaintSpectrumBoxes();
   ProgressBar1->setValue(0);
+  emit PlaybackChanged();
 }
 
 void TfrmMain::scrlVolChange() {
