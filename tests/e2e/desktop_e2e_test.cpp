@@ -94,16 +94,16 @@ class DesktopEndToEnd : public ::testing::Test {
   static constexpr int kScreenHeight = 1024;
   TempDir dir{"orvanta-desktop"};
   ProgramSession session{dir.path(), /*forTestUser=*/true};
-  IcecastStation station{{.toneHz = 660.0,
-                          .name = "Orvanta Desktop FM",
-                          .genre = "Sine Waves",
-                          .url = "http://127.0.0.1/orvanta-desktop",
-                          .initialTitle = kLongTitle}};
   PulseSink pulse;
   XvfbDisplay x;
 };
 
 TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
+  IcecastStation station({.toneHz = 660.0,
+                          .name = "Orvanta Desktop FM",
+                          .genre = "Sine Waves",
+                          .url = "http://127.0.0.1/orvanta-desktop",
+                          .initialTitle = kLongTitle});
   const fs::path folder = dir.path() / "Applications" / "Orvanta";
   const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
   // No position stored: a first start. The station plays so that the tray hint has its lines.
