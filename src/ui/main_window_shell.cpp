@@ -21,6 +21,7 @@
 #include "ui/about_box.h"
 #include "ui/main_window.h"
 #include "ui/desktop_widget.h"
+#include "ui/station_directory_actions.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/shell.h"
@@ -352,6 +353,9 @@ void TfrmMain::BuildTrayAndMenus() {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
   TrayIcon1->show();
+
+  // Finding, importing and exporting stations: menu items behind their own separator.
+  StationDirectoryActions::Install(*this);
 }
 
 }  // namespace orvanta

@@ -36,7 +36,7 @@ int OpaquePixels(const QImage& image) {
 struct MenuItem {
   const char* name;
   const char* caption;  // empty: separator
-  int picture;
+  int picture;  // -1: none
 };
 
 void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vector<MenuItem>& expected) {
@@ -50,6 +50,10 @@ void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vect
       continue;
     }
     EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].caption));
+    if (expected[i].picture < 0) {
+      EXPECT_TRUE(action->icon().isNull()) << expected[i].name;
+      continue;
+    }
     EXPECT_EQ(Render(action->icon(), 24), Render(pictures[expected[i].picture], 24)) << expected[i].name;
   }
 }
@@ -66,11 +70,20 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popPause", "Pause", 4},
               {"popStop", "Stop", 5},
               {"popSep2", "", 0},
-              {"popExit", "Exit", 6}});
+              {"popExit", "Exit", 6},
+              // Items added later join as one group behind one separator.
+              {"popSepExtras", "", 0},
+              {"popFindStations", "Find stations...", -1},
+              {"popImportStations", "Import stations...", -1},
+              {"popExportStations", "Export stations...", -1}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},
-              {"mnuEditManually", "Edit manually...", 2}});
+              {"mnuEditManually", "Edit manually...", 2},
+              {"mnuSepExtras", "", 0},
+              {"mnuFindStations", "Find stations...", -1},
+              {"mnuImportStations", "Import stations...", -1},
+              {"mnuExportStations", "Export stations...", -1}});
   EXPECT_EQ(w.TrayIcon1->contextMenu(), w.popTray);
   // Each menu shows its pictures at the size its list is drawn for.
   EXPECT_EQ(w.popTray->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w.popTray), 24);
