@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orvanta, installs it as a portable folder and starts it.
-# The folder (default ~/Applications/Orvanta, or the first argument) must be one the user
-# can write: the program keeps its settings file Orvanta.ini beside itself.
+# Installs what building and running need, builds Orvanta (without its tests), installs it
+# as a portable folder and starts it. The folder (default ~/Applications/Orvanta, or the
+# first argument) must be one the user can write: the program keeps its settings file
+# Orvanta.ini beside itself.
 #
 #   bash scripts/run.sh --demo [FOLDER]
 # The offline demo: a local station on 127.0.0.1 (Icecast, a soft chord progression whose
@@ -13,11 +14,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# Without a display Qt could only fail; say what to do instead.
+need_display() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<MSG
+Orvanta is installed in $1, but there is no display to show it on
+(neither DISPLAY nor WAYLAND_DISPLAY is set). Start it from a desktop session:
+  $1/Orvanta
+or, over ssh, log in with X forwarding (ssh -X) and run that command again.
+MSG
+    exit 1
+  fi
+}
+
 if [ "${1:-}" != "--demo" ]; then
   folder=${1:-$HOME/Applications/Orvanta}
   bash scripts/install-deps.sh
-  bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
-  cmake --install build --prefix "$folder" --component Orvanta
+  bash scripts/build.sh build-run -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCH=OFF
+  cmake --install build-run --prefix "$folder" --component Orvanta
+  need_display "$folder"
   exec "$folder/Orvanta"
 fi
 
@@ -25,12 +40,14 @@ folder=${2:-$HOME/Applications/Orvanta-demo}
 build=${ORVANTA_DEMO_BUILD:-}
 if [ -z "$build" ]; then
   build=build
-  bash scripts/install-deps.sh
+  # The demo's station is the test suite's: Icecast and ffmpeg come with the test tools.
+  bash scripts/install-deps.sh --test
   # Only the program and the station runner: the demo needs no test suite.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build" --parallel "$(nproc)" --target Orvanta orvanta-test-station
 fi
 cmake --install "$build" --prefix "$folder" --component Orvanta
+need_display "$folder"
 
 station_log=$(mktemp -t orvanta-demo-station.XXXXXX)
 station_pid=""

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 
 status=0
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo

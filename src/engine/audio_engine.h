@@ -5,6 +5,7 @@
 //
 // Every call comes from the user-interface thread. Handles are 32-bit unsigned, 0 = none.
 #include <cstdint>
+#include <string>
 
 namespace orvanta {
 
@@ -97,6 +98,19 @@ class AudioEngine {
   virtual DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) = 0;
   virtual int BASS_ErrorGetCode() = 0;
   virtual bool BASS_Free() = 0;
+
+  // Beyond the classic set.
+
+  // Why the calling thread's last failed BASS_StreamCreateURL failed: its error code and
+  // the reason in plain words (empty when the engine cannot tell).
+  struct CreateFailure {
+    int code = BASS_OK;
+    std::string reason;
+  };
+  virtual CreateFailure LastCreateFailure() { return {BASS_ErrorGetCode(), {}}; }
+  // Ends every BASS_StreamCreateURL running on another thread at that moment: each
+  // returns 0 soon. Any thread; creations that start afterwards are not affected.
+  virtual void CancelPendingCreates() {}
 };
 
 }  // namespace orvanta

@@ -42,6 +42,10 @@ void Stream::cancel() {
   pcm_.abort();
 }
 
+std::string Stream::failureReason() const {
+  return failureReason_;
+}
+
 int Stream::connect() {
   openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
   HttpSourceSettings s;
@@ -65,6 +69,8 @@ int Stream::connect() {
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
     times_.headers = StreamTimes::Clock::now();
+  } else {
+    failureReason_ = source_->failureReason();
   }
   return result;
 }
@@ -123,7 +129,18 @@ int Stream::openDecoder() {
   int result = decoder_->waitUntilOpen(openDeadline_ + std::chrono::milliseconds(kDecoderGraceMs));
   if (result != BASS_OK) {
     // A transfer that failed explains more than "no format in what arrived".
-    if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
+    if (const int sourceError = source_->error(); sourceError != BASS_OK) {
+      failureReason_ = source_->failureReason();
+      return sourceError;
+    }
+    const std::string type = d.contentType.empty() ? "none" : "\"" + d.contentType + "\"";
+    if (result == BASS_ERROR_CODEC) {
+      failureReason_ = "No decoder for this audio format (content type " + type + ").";
+    } else if (result == BASS_ERROR_FILEFORM) {
+      failureReason_ = "Not an audio stream: the server sent content type " + type + ".";
+    } else if (result == BASS_ERROR_TIMEOUT) {
+      failureReason_ = "Timed out: the stream's audio format was not known in time.";
+    }
     return result;
   }
   const std::size_t target = chooseTarget(decoder_->format());

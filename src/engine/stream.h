@@ -90,6 +90,8 @@ class Stream final : public PlaybackSource {
   // Ends a creation under way from another thread: every wait in connect(),
   // readPlaylist() and openDecoder() returns at once, and no connection follows.
   void cancel();
+  // Why connect(), readPlaylist() or openDecoder() failed, in plain words.
+  std::string failureReason() const;
 
   const std::string& url() const noexcept { return url_; }
   StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
@@ -128,6 +130,7 @@ class Stream final : public PlaybackSource {
   mutable std::mutex lifeMutex_;
   bool cancelled_ = false;
   std::unique_ptr<HttpSource> source_;
+  std::string failureReason_;  // creating thread only
   std::unique_ptr<Decoder> decoder_;
   std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -23,6 +24,10 @@ constexpr int kMaxPlaylistDepth = 3;
 constexpr int kMaxOpenAttempts = 12;  // connections per BASS_StreamCreateURL, lists included
 
 constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT request
+
+// The calling thread's last error, and why its last creation failed.
+thread_local int tLastError = BASS_OK;
+thread_local std::string tCreateReason;
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -48,12 +53,12 @@ StreamEngine::~StreamEngine() {
 }
 
 bool StreamEngine::fail(int code) noexcept {
-  lastError_.store(code);
+  tLastError = code;
   return false;
 }
 
 bool StreamEngine::ok() noexcept {
-  lastError_.store(BASS_OK);
+  tLastError = BASS_OK;
   return true;
 }
 
@@ -120,8 +125,14 @@ void StreamEngine::cancelCreation() {
 
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
                                          int& attempts, std::uint64_t generation) {
-  if (!IsHttpUrl(url)) return {nullptr, BASS_ERROR_ILLPARAM};
-  if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
+  if (!IsHttpUrl(url)) {
+    tCreateReason = "Only http: and https: addresses can be played.";
+    return {nullptr, BASS_ERROR_ILLPARAM};
+  }
+  if (++attempts > kMaxOpenAttempts) {
+    tCreateReason = "Too many playlists and addresses to follow.";
+    return {nullptr, BASS_ERROR_FILEFORM};
+  }
 
   auto stream = std::make_shared<Stream>(url, settings);
   if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
@@ -131,18 +142,26 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     ~Untrack() { engine.untrackOpening(stream); }
   } untrack{*this, stream};
 
-  if (const int result = stream->connect(); result != BASS_OK) return {nullptr, result};
   bool playlists = false;
   {
     std::lock_guard lock(mutex_);
     playlists = playlists_;
   }
+  if (const int result = stream->connect(); result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
   if (playlists && stream->isPlaylist()) {
     std::string text;
     const int listError = stream->readPlaylist(text);
-    if (depth >= kMaxPlaylistDepth) return {nullptr, BASS_ERROR_FILEFORM};
+    if (depth >= kMaxPlaylistDepth) {
+      tCreateReason = "Playlists nest too deeply.";
+      return {nullptr, BASS_ERROR_FILEFORM};
+    }
     // A list with no usable entry holds no audio; one cut short says why.
     int lastError = listError != BASS_OK ? listError : BASS_ERROR_FILEFORM;
+    tCreateReason = listError != BASS_OK ? stream->failureReason()
+                                         : "The playlist names no station that could be played.";
     for (const auto& entry : ParsePlaylist(text)) {
       Created created = open(entry, depth + 1, settings, attempts, generation);
       if (created.stream) return created;
@@ -150,12 +169,17 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     }
     return {nullptr, lastError};
   }
-  if (const int result = stream->openDecoder(); result != BASS_OK) return {nullptr, result};
+  const int result = stream->openDecoder();
+  if (result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
   return {std::move(stream), BASS_OK};
 }
 
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
+  tCreateReason.clear();
   StreamSettings settings;
   std::uint64_t generation = 0;
   {
@@ -195,6 +219,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
     // Cancelled: whatever the interrupted waits reported, the caller asked for this.
     lock.unlock();
     created.stream.reset();
+    tCreateReason = "Cancelled.";
     return fail(BASS_ERROR_ENDED), 0;
   }
   if (!created.stream) return fail(created.error), 0;
@@ -306,8 +331,8 @@ bool StreamEngine::BASS_ChannelPlay(DWORD handle, bool /*restart*/) {
     if (!stream) return false;
     if (stream->playedOut()) return fail(BASS_ERROR_ENDED);
     // A live stream cannot start over: restart plays on from where it is.
+    if (!mixer_->add(stream)) return fail(BASS_ERROR_START);
     stream->setState(Stream::State::kPlaying);
-    mixer_->add(stream);
   }
   return ok();
 }
@@ -375,7 +400,15 @@ DWORD StreamEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length
 }
 
 int StreamEngine::BASS_ErrorGetCode() {
-  return lastError_.load();
+  return tLastError;
+}
+
+AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
+  return {tLastError, tCreateReason};
+}
+
+void StreamEngine::CancelPendingCreates() {
+  cancelCreation();
 }
 
 bool StreamEngine::BASS_Free() {
@@ -414,6 +447,11 @@ std::optional<StreamFormat> StreamEngine::streamFormat(HSTREAM handle) {
 int StreamEngine::outputRate() {
   std::lock_guard lock(mutex_);
   return mixer_ ? mixer_->sampleRate() : 0;
+}
+
+bool StreamEngine::outputOpen() {
+  std::lock_guard lock(mutex_);
+  return mixer_ && mixer_->deviceOpen();
 }
 
 }  // namespace orvanta::engine

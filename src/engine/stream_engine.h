@@ -1,12 +1,15 @@
 #pragma once
 // Our audio engine: network streams decoded with FFmpeg and played through SDL2.
 //
-// Threads: the interface is called from the user-interface thread (any single
-// caller thread works). Each stream runs a download and a decoder thread, SDL runs
-// the output callback. `mutex_` guards the handle table and the device; it is never
-// held while a stream is being created (which blocks on the network), and never
-// taken by the audio callback. The last error code is an atomic. Streams being created
-// are listed in `opening_` (under `mutex_`), so that another thread can cancel them.
+// Threads: the interface is called from the user-interface thread; a stream may be
+// created on another thread meanwhile (so the window keeps running), and
+// CancelPendingCreates() ends such a creation. Each stream runs a download and a
+// decoder thread, SDL runs the output callback. `mutex_` guards the handle table, the
+// device and the creations in progress; it is never held while a stream is being
+// created (which blocks on the network), and never taken by the audio callback. The
+// last error code, as with the classic library, belongs to the calling thread.
+// Streams being created are listed in `opening_` (under `mutex_`), so that another thread
+// can cancel them.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
@@ -71,6 +75,8 @@ class StreamEngine final : public AudioEngine {
   DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
+  CreateFailure LastCreateFailure() override;
+  void CancelPendingCreates() override;
 
   // Not part of the interface. Ends every BASS_StreamCreateURL under way on other
   // threads at once (the window's Stop while connecting): they return 0 with
@@ -83,6 +89,8 @@ class StreamEngine final : public AudioEngine {
   std::optional<StreamFormat> streamFormat(HSTREAM handle);
   // The output's sample rate, 0 before BASS_Init.
   int outputRate();
+  // Whether the output device is open; it is closed while nothing plays.
+  bool outputOpen();
 
  private:
   struct Entry {
@@ -108,7 +116,6 @@ class StreamEngine final : public AudioEngine {
   bool ok() noexcept;
 
   const EngineOptions options_;
-  std::atomic<int> lastError_{BASS_OK};
 
   std::mutex mutex_;
   std::unique_ptr<Mixer> mixer_;

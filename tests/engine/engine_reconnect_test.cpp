@@ -237,6 +237,43 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
   }
 }
 
+TEST_F(EngineReconnect, StationThatDropsEarlyIsReconnected) {
+  // About 2 s of audio, then the connection closes: at once (before the format is known,
+  // or while it is being found) or a little after the first fill.
+  struct Case {
+    const char* name;
+    int closeAfterMs;
+  };
+  Start();
+  const std::string first = Media("tone_1000_44k_stereo.mp3");
+  const std::string second = Media("tone_700_22k_mono.mp3");
+  for (const Case& c : {Case{"closes at once", 0}, Case{"closes after the first fill", 300}}) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server;
+    const int closeAfterMs = c.closeAfterMs;
+    const auto head = HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"});
+    RouteByConnection(server, "/burst",
+                      {[=](FixtureConnection& conn) {
+                         conn.send(head);
+                         conn.send(std::string_view(first).substr(0, first.size() / kMediaSeconds * 2));
+                         conn.pause(closeAfterMs);
+                       },
+                       [=](FixtureConnection& conn) {
+                         conn.send(head);
+                         conn.sendPaced(second, second.size() / kMediaSeconds);
+                         conn.stall();
+                       }});
+    const HSTREAM h = Create(server.url("/burst"));
+    ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+    ASSERT_TRUE(BufferingWait(h));
+    ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(PlaysTone(h, 700)) << "the new connection is heard";
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_NE(Connected(h), 0u);
+    EXPECT_TRUE(engine_->BASS_ChannelStop(h));
+  }
+}
+
 TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
   struct Case {
     const char* name;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
@@ -290,6 +292,32 @@ TEST(HeaderBlock, KeepsTheLastResponseWithinItsLimits) {
   HeaderBlock big;
   big.add("HTTP/1.0 200 OK\r\n");
   EXPECT_EQ(big.add("X-Big: " + std::string(kMaxHeaderBytes, 'x') + "\r\n"), HeaderBlock::Line::kTooLarge);
+}
+
+TEST(ErrorCodes, FailuresAreDescribedInPlainWords) {
+  struct Case {
+    TransferFailure failure;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{.result = CURLE_COULDNT_RESOLVE_HOST, .curlText = "Could not resolve host: radio.invalid"},
+       "Host not found: the server's name could not be resolved (Could not resolve host: radio.invalid)."},
+      {{.result = CURLE_COULDNT_CONNECT, .curlText = "Failed to connect to 127.0.0.1 port 9: Connection refused"},
+       "Connection refused: nothing accepts connections at this address and port."},
+      {{.result = CURLE_HTTP_RETURNED_ERROR, .statusLine = "HTTP/1.1 503 Service Unavailable", .httpStatus = 503},
+       "The server refused the stream: HTTP 503 Service Unavailable."},
+      {{.result = CURLE_HTTP_RETURNED_ERROR, .httpStatus = 404}, "The server refused the stream: HTTP 404."},
+      {{.result = CURLE_OK, .timedOut = true, .connectTimeoutMs = 5000},
+       "Timed out: the server did not answer within 5 s."},
+      {{.result = CURLE_OK, .timedOut = true, .gotResponse = true}, "Timed out: the server stopped sending."},
+      {{.result = CURLE_PEER_FAILED_VERIFICATION, .curlText = "SSL certificate problem: self-signed certificate"},
+       "TLS certificate rejected: the server's certificate could not be verified (SSL certificate problem: "
+       "self-signed certificate)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DescribeTransferFailure(c.failure), c.expected);
+  }
 }
 
 TEST(FormatHint, ContentTypesNameDemuxers) {

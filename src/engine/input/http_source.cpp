@@ -6,6 +6,7 @@
 
 #include "engine/audio_engine.h"
 #include "engine/input/curl_errors.h"
+#include "engine/input/playlist.h"
 #include "orvanta/build_config.h"
 
 namespace orvanta::engine {
@@ -109,6 +110,11 @@ int HttpSource::error() const {
   return error_;
 }
 
+std::string HttpSource::failureReason() const {
+  std::lock_guard lock(mutex_);
+  return reason_;
+}
+
 std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
   std::lock_guard lock(mutex_);
   return firstFullAt_;
@@ -138,6 +144,7 @@ void HttpSource::setUpTransfer() {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpSource::WriteCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError_);
 }
 
 void HttpSource::run() {
@@ -161,7 +168,7 @@ void HttpSource::run() {
     }
     const bool notFoundMayHeal =
         serverWasDown || now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs);
-    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error);
+    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error, describe(end));
     serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
     // The first attempt goes at once (the buffer still plays); then the waits grow.
     std::chrono::milliseconds wait{0};
@@ -177,7 +184,7 @@ void HttpSource::run() {
       }
     }
     if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
-      return finishTransfer(end.error);
+      return finishTransfer(end.error, describe(end));
     }
     link_.store(kReconnecting);
     ++attempts;
@@ -208,8 +215,15 @@ bool HttpSource::waitWhileHeld(bool& wasHeld) {
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
-  // Before the format is known a failure is the creation's error, not a drop.
-  if (settings_.reconnectLimitMs <= 0 || !streaming_.load()) return false;
+  if (settings_.reconnectLimitMs <= 0) return false;
+  // Before the format is known a failure is the creation's error, not a drop; but a
+  // station that answered, sent audio and then cut off (a server that sends a burst and
+  // closes) dropped like any later connection. A list is read to its end, never again.
+  if (!streaming_.load() &&
+      !(end.gotResponse && end.endless && end.delivered &&
+        GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
+    return false;
+  }
   if (end.malformed || end.error == BASS_ERROR_MEM) return false;
   // A response with a known length that was all received has simply ended.
   if (end.gotResponse && !end.endless) return false;
@@ -226,6 +240,8 @@ HttpSource::TransferEnd HttpSource::transfer() {
   TransferEnd end;
   stripper_.reset();  // until this connection's final headers say how to cut it
   pending_.clear();
+  refusedStatusLine_.clear();
+  curlError_[0] = '\0';
   headerOverflow_ = false;
   paused_ = false;
   responseStarted_ = false;
@@ -239,6 +255,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
     return end;
   }
   lastActivity_ = Clock::now();
+  const std::uint64_t bytesBefore = downloaded_.load();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
   const int firstByteMs =
       settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
@@ -295,6 +312,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &end.osErrno);
   multi_.detach();
   // libcurl refuses a single header line over its own limit as "out of memory": an
   // oversized head is the server's fault, like our own limit on the whole block.
@@ -305,6 +323,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   end.malformed = headerOverflow_;
   end.gotResponse = responseStarted_;
   end.endless = endless_;
+  end.delivered = downloaded_.load() != bytesBefore;
   end.responseAt = responseAt_;
   end.refilled = connectionBytes_ >= highMark_.load();
   if (stopping()) {
@@ -343,13 +362,28 @@ bool HttpSource::starving(Clock::time_point now) {
   return (silence - silenceThen) * 4 >= windowMs * 3;
 }
 
-void HttpSource::finishTransfer(int error) {
+std::string HttpSource::describe(const TransferEnd& end) const {
+  TransferFailure failure;
+  failure.result = end.result;
+  failure.statusLine = refusedStatusLine_;
+  failure.httpStatus = end.httpStatus;
+  failure.timedOut = end.timedOut;
+  failure.gotResponse = end.gotResponse;
+  failure.malformed = end.malformed;
+  failure.connectTimeoutMs = settings_.connectTimeoutMs;
+  failure.osErrno = end.osErrno;
+  failure.curlText = curlError_;
+  return DescribeTransferFailure(failure);
+}
+
+void HttpSource::finishTransfer(int error, std::string reason) {
   link_.store(kEnded);
   {
     // Before the ring says "end": whoever it wakes may ask why.
     std::lock_guard lock(mutex_);
     ended_ = true;
     error_ = error;
+    if (error != BASS_OK) reason_ = std::move(reason);
   }
   ring_.finish();
   headersCv_.notify_all();
@@ -383,7 +417,10 @@ std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
     return HeaderValue(l, "Location").has_value();
   });
   if (status / 100 == 1 || (status / 100 == 3 && hasLocation)) return size;
-  if (status >= 400) return size;  // libcurl fails the transfer itself
+  if (status >= 400) {
+    if (!lines.empty()) refusedStatusLine_ = lines.front();
+    return size;  // libcurl fails the transfer itself
+  }
   finishHeaders();
   return size;
 }

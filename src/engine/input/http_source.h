@@ -107,6 +107,8 @@ class HttpSource {
   int reconnects() const noexcept { return reconnects_.load(); }
   // BASS_OK, or the error that ended the transfer (also after the headers came).
   int error() const;
+  // Why the transfer failed, in plain words; empty while it has not failed.
+  std::string failureReason() const;
   std::uint64_t downloadedBytes() const noexcept { return downloaded_.load(); }
   std::optional<Clock::time_point> firstFullAt() const;
 
@@ -129,6 +131,8 @@ class HttpSource {
     bool malformed = false;    // oversized header block
     bool gotResponse = false;  // the final headers came
     bool endless = false;      // ... and announced no length (or ICY)
+    bool delivered = false;    // body bytes came on this connection
+    long osErrno = 0;          // of a failed connect
     std::optional<Clock::time_point> responseAt;
     bool refilled = false;  // brought at least a full buffer (highMark) of audio
   };
@@ -142,7 +146,8 @@ class HttpSource {
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
-  void finishTransfer(int error);
+  void finishTransfer(int error, std::string reason = {});
+  std::string describe(const TransferEnd& end) const;
   bool stopping() const { return stopRequested_.load() || ring_.aborted(); }
   bool starving(Clock::time_point now);
   std::size_t lowMark() const noexcept { return highMark_.load() * 3 / 4; }
@@ -162,6 +167,8 @@ class HttpSource {
   std::optional<IcyMetadataStripper> stripper_;
   HeaderBlock pending_;  // the response being received
   bool headerOverflow_ = false;
+  std::string refusedStatusLine_;  // the status line of a 4xx/5xx answer
+  char curlError_[CURL_ERROR_SIZE] = {};
   bool paused_ = false;
   bool responseStarted_ = false;  // the current connection's final headers came
   bool endless_ = false;          // ... without a length (or as ICY)
@@ -180,6 +187,7 @@ class HttpSource {
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
+  std::string reason_;
   std::vector<std::string> headerLines_;
   bool icy_ = false;
   std::string contentType_;
