@@ -75,7 +75,11 @@ void FakeEngine::CancelPendingCreates() {
   {
     std::lock_guard lock(mutex_);
     ++cancels_;
-    cancelledCreates += waiting_;
+    // Each waiting creation counts once, however many cancels reach it.
+    for (auto& [id, counted] : waitingCreates_) {
+      if (!counted) ++cancelledCreates;
+      counted = true;
+    }
   }
   cancelCv_.notify_all();
 }
@@ -129,10 +133,11 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
   const int cancelsBefore = cancels_;
   const int answersBefore = answers_;
   if (createDelayMs > 0) {
-    ++waiting_;
+    const int id = ++createIds_;
+    waitingCreates_[id] = false;
     cancelCv_.wait_for(lock, std::chrono::milliseconds(createDelayMs.load()),
                        [&] { return cancels_ != cancelsBefore || answers_ != answersBefore; });
-    --waiting_;
+    waitingCreates_.erase(id);
   }
   if (cancels_ != cancelsBefore) {
     lastCreate_ = {BASS_ERROR_FILEOPEN, "Cancelled."};

@@ -106,7 +106,8 @@ class FakeEngine : public AudioEngine {
   std::condition_variable_any cancelCv_;
   int cancels_ = 0;
   int answers_ = 0;
-  int waiting_ = 0;  // creations waiting out createDelayMs
+  int createIds_ = 0;
+  std::map<int, bool> waitingCreates_;  // creations waiting out createDelayMs: cancelled yet?
   CreateFailure lastCreate_;
   HSTREAM nextHandle_ = 100;
   std::map<HSTREAM, int> alive_;  // handle -> passes it has started

@@ -219,6 +219,8 @@ bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) c
   // Before the format is known a failure is the creation's error, not a drop; but a
   // station that answered, sent audio and then cut off (a server that sends a burst and
   // closes) dropped like any later connection. A list is read to its end, never again.
+  // Past the creation's time limit the creation has failed: no connection follows.
+  if (!streaming_.load() && settings_.openDeadline && Clock::now() >= *settings_.openDeadline) return false;
   if (!streaming_.load() &&
       !(end.gotResponse && end.endless && end.delivered &&
         GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
