@@ -51,27 +51,6 @@ void Trickle(FixtureConnection& c, std::string_view bytes) {
   c.stall();
 }
 
-// The route's first connection runs scripts[0], the second scripts[1], ...; every later
-// one runs the last script.
-void RouteByConnection(FixtureServer& server, const std::string& path,
-                       std::vector<FixtureServer::Script> scripts) {
-  auto count = std::make_shared<std::atomic<std::size_t>>(0);
-  server.route(path, [count, scripts](FixtureConnection& c) {
-    scripts[std::min(count->fetch_add(1), scripts.size() - 1)](c);
-  });
-}
-
-// A time point that a server thread sets and the test reads.
-struct Moment {
-  std::atomic<Clock::rep> ticks{0};
-  void mark() { ticks.store(Clock::now().time_since_epoch().count()); }
-  std::optional<Clock::time_point> get() const {
-    const auto t = ticks.load();
-    if (t == 0) return std::nullopt;
-    return Clock::time_point(Clock::duration(t));
-  }
-};
-
 long long Ms(Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
