@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSessionManager>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,5 +151,10 @@ int Run(int argc, char** argv) {
 }  // namespace orvanta
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Each thread that allocates would otherwise get a malloc arena of its own (the UI, the
+  // toolkit's, the engine's per stream, the audio thread's); these threads allocate little.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   return orvanta::Run(argc, argv);
 }

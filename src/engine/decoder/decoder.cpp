@@ -10,6 +10,7 @@
 #include "engine/decoder/format_context.h"
 #include "engine/decoder/format_hint.h"
 #include "engine/decoder/swr_context.h"
+#include "engine/thread_name.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -96,6 +97,7 @@ void Decoder::signalOpen(int code) {
 }
 
 void Decoder::run() {
+  NameThisThread("orv-decoder");
   int result = BASS_ERROR_FILEFORM;
   try {
     result = open();

@@ -7,6 +7,7 @@
 #include "engine/audio_engine.h"
 #include "engine/input/curl_errors.h"
 #include "engine/input/playlist.h"
+#include "engine/thread_name.h"
 #include "orvanta/build_config.h"
 
 namespace orvanta::engine {
@@ -148,6 +149,7 @@ void HttpSource::setUpTransfer() {
 }
 
 void HttpSource::run() {
+  NameThisThread("orv-download");
   setUpTransfer();
   bool inOutage = false;
   int attempts = 0;  // reconnect attempts in this outage

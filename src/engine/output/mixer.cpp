@@ -4,8 +4,11 @@
 
 namespace orvanta::engine {
 namespace {
-// ~23 ms at 44.1 kHz: short enough for prompt pause/stop, long enough to stay cheap.
-constexpr Uint16 kDeviceFrames = 1024;
+// ~93 ms at 44.1 kHz. The sound server's buffer follows this size, and it sets how often
+// the audio thread wakes: at 1024 frames (23 ms) SDL's PulseAudio client woke ~330 times a
+// second and took most of the program's CPU while playing; at 4096 ~65. Stop stays prompt
+// (it closes the device); a pause or a volume change is heard within this time.
+constexpr Uint16 kDeviceFrames = 4096;
 // A device that opens in the middle of a waveform starts with a short fade, not a click.
 constexpr std::size_t kFadeInFrames = 256;
 }  // namespace
