@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/audio_engine.h"
+#include "engine/input/hls_playlist.h"
+#include "engine/input/hls_source.h"
 #include "engine/input/playlist.h"
 
 namespace orvanta::engine {
@@ -38,7 +40,23 @@ int Stream::connect() {
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
-  source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+  source_ = std::make_unique<HttpStreamSource>(url_, ring_, kInitialTargetBytes, s);
+  const int result = source_->waitForHeaders();
+  if (result == BASS_OK) {
+    std::lock_guard lock(timesMutex_);
+    times_.headers = StreamTimes::Clock::now();
+  }
+  return result;
+}
+
+int Stream::connectHls() {
+  HlsSourceSettings s;
+  s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.readStallMs = settings_.readStallMs;
+  s.reconnectBaseMs = settings_.reconnectBaseMs;
+  s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
+  s.reconnectLimitMs = settings_.reconnectLimitMs;
+  source_ = std::make_unique<HlsSource>(url_, ring_, kInitialTargetBytes, s);
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
@@ -59,6 +77,13 @@ bool Stream::isPlaylist() {
   std::array<std::uint8_t, kSniffBytes> first{};
   const std::size_t n = ring_.peek(first, first.size());
   return BodyLooksLikePlaylist(std::string_view(reinterpret_cast<const char*>(first.data()), n));
+}
+
+bool Stream::mayBeHls() {
+  if (IsHlsContentType(source_->contentType())) return true;
+  std::array<std::uint8_t, kSniffBytes> first{};
+  const std::size_t n = ring_.peek(first, first.size());
+  return LooksLikeHlsStart(std::string_view(reinterpret_cast<const char*>(first.data()), n));
 }
 
 std::string Stream::readPlaylist() {
@@ -139,6 +164,8 @@ const char* Stream::tags(std::uint32_t kind) {
   std::string text;
   if (kind == BASS_TAG_META) {
     text = source_->hasIcyMetadata() ? source_->lastMetadata() : (decoder_ ? decoder_->commentTitle() : "");
+    // HLS packed audio carries its titles in the segments' ID3 tags, read by the source.
+    if (text.empty() && !source_->hasIcyMetadata()) text = source_->lastMetadata();
     if (text.empty()) return nullptr;
   } else if (kind == BASS_TAG_ICY || kind == BASS_TAG_HTTP) {
     if (source_->isIcyResponse() != (kind == BASS_TAG_ICY)) return nullptr;

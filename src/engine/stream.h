@@ -25,7 +25,7 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/buffer/pcm_fifo.h"
 #include "engine/decoder/decoder.h"
-#include "engine/input/http_source.h"
+#include "engine/input/stream_source.h"
 #include "engine/output/mixer.h"
 
 namespace orvanta::engine {
@@ -73,8 +73,13 @@ class Stream final : public PlaybackSource {
 
   // Connects and waits for the final response's headers. BASS_OK or an error code.
   int connect();
+  // Plays the URL as an HLS playlist instead: waits until its first segment's format
+  // is known. BASS_OK or an error code.
+  int connectHls();
   // True when the response is a station list (content type, extension or first bytes).
   bool isPlaylist();
+  // True when the response may be an HLS playlist (its content type, or #EXTM3U first).
+  bool mayBeHls();
   // The list's text (at most kInitialTargetBytes); the transfer is done with afterwards.
   std::string readPlaylist();
   // Starts the decoder and waits until the format is known. BASS_OK or an error code.
@@ -115,7 +120,7 @@ class Stream final : public PlaybackSource {
   const StreamSettings settings_;
   ByteRing ring_;
   PcmFifo pcm_;
-  std::unique_ptr<HttpSource> source_;
+  std::unique_ptr<StreamSource> source_;
   std::unique_ptr<Decoder> decoder_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/input/hls_playlist.h"
 #include "engine/input/playlist.h"
 
 namespace orvanta::engine {
@@ -140,9 +141,18 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     std::lock_guard lock(mutex_);
     playlists = playlists_;
   }
-  if (playlists && stream->isPlaylist()) {
+  // HLS plays whether or not station lists are followed; a list is only read as one.
+  if (stream->isPlaylist() && (playlists || stream->mayBeHls())) {
     const std::string text = stream->readPlaylist();
     stream.reset();
+    if (LooksLikeHls(text)) {
+      if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
+      auto hls = std::make_shared<Stream>(url, settings);
+      if (const int result = hls->connectHls(); result != BASS_OK) return {nullptr, result};
+      if (const int result = hls->openDecoder(); result != BASS_OK) return {nullptr, result};
+      return {std::move(hls), BASS_OK};
+    }
+    if (!playlists) return {nullptr, BASS_ERROR_FILEFORM};
     if (depth >= kMaxPlaylistDepth) return {nullptr, BASS_ERROR_FILEFORM};
     int lastError = BASS_ERROR_FILEFORM;  // a list with no usable entry holds no audio
     for (const auto& entry : ParsePlaylist(text)) {
