@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kWriteChunk = 16 * 1024;
 constexpr std::size_t kMaxKeyBytes = 1024;
 constexpr std::size_t kMaxCachedKeys = 16;
+constexpr std::size_t kMaxPendingTitles = 64;
 
 bool IsTransportStream(std::span<const std::uint8_t> b) {
   return b.size() >= 188 && b[0] == 0x47 && (b.size() < 189 || b[188] == 0x47);
@@ -84,7 +85,12 @@ std::string HlsSource::contentType() const {
 }
 
 std::string HlsSource::lastMetadata() const {
+  const std::uint64_t read = ring_.totalRead();
   std::lock_guard lock(mutex_);
+  while (!pendingTitles_.empty() && pendingTitles_.front().first <= read) {
+    title_ = std::move(pendingTitles_.front().second);
+    pendingTitles_.pop_front();
+  }
   return title_;
 }
 
@@ -270,6 +276,7 @@ HlsSource::Step HlsSource::playSegment(const HlsSegment& segment, int& error) {
     return Step::kFatal;
   }
   std::string type;
+  std::string title;
   if (segment.map) {
     type = "audio/mp4";
   } else if (IsTransportStream(data)) {
@@ -278,10 +285,7 @@ HlsSource::Step HlsSource::playSegment(const HlsSegment& segment, int& error) {
     // Packed audio starts with an ID3 tag (a timestamp, sometimes the title).
     if (const std::size_t tagSize = Id3TagSize(data); tagSize > 0) {
       const auto tag = data.first(std::min(tagSize, data.size()));
-      if (auto title = Id3StreamTitle(tag); !title.empty()) {
-        std::lock_guard lock(mutex_);
-        title_ = std::move(title);
-      }
+      title = Id3StreamTitle(tag);
       data = data.subspan(tag.size());
     }
     if (IsAdts(data)) {
@@ -327,6 +331,15 @@ HlsSource::Step HlsSource::playSegment(const HlsSegment& segment, int& error) {
   if (!init.empty()) {
     if (!writeAll(Bytes(init))) return Step::kStopped;
     mapWritten_ = segment.map;
+  }
+  if (!title.empty()) {
+    // The title is the listener's once the decoder reaches this segment, not when it arrives.
+    std::lock_guard lock(mutex_);
+    if (pendingTitles_.size() >= kMaxPendingTitles) {
+      title_ = std::move(pendingTitles_.front().second);
+      pendingTitles_.pop_front();
+    }
+    pendingTitles_.emplace_back(ring_.totalWritten(), std::move(title));
   }
   if (!writeAll(data)) return Step::kStopped;
   return Step::kOk;

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,7 +116,10 @@ class HlsSource final : public StreamSource {
   int error_ = 0;
   std::vector<std::string> headerLines_;
   std::string contentType_;
-  std::string title_;
+  // Titles from packed-audio ID3 tags, each with the ring offset where its segment
+  // begins; the newest one the decoder has reached is the current title.
+  mutable std::string title_;
+  mutable std::deque<std::pair<std::uint64_t, std::string>> pendingTitles_;
   std::optional<Clock::time_point> firstFullAt_;
 
   std::atomic<bool> stopRequested_{false};
