@@ -1,7 +1,7 @@
 // Orvanta's entry: one running copy per installation folder, the settings file beside the
 // executable, the main window (whose creation is the whole start-up), the look, the title
 // and the main loop. Reads no command line and no environment of its own.
-#include "ui/Main.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "engine/input/hls_playlist.h"
 #include "engine/input/playlist.h"
+#include "platform/utf_text.h"
 
 namespace orvanta::engine {
 namespace {
@@ -23,39 +24,6 @@ constexpr int kMaxPlaylistDepth = 3;
 constexpr int kMaxOpenAttempts = 12;  // connections per BASS_StreamCreateURL, lists included
 
 constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT request
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Utf16ToUtf8(const char16_t* text) {
-  std::string out;
-  for (std::size_t i = 0; text[i] != 0; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -185,7 +153,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   settings.reconnectMaxWaitMs = options_.reconnectMaxWaitMs;
   settings.reconnectLimitMs = options_.reconnectLimitMs;
   settings.reconnectNotFoundMs = options_.reconnectNotFoundMs;
-  const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(static_cast<const char16_t*>(url))
+  const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(url)))
                                                        : std::string(static_cast<const char*>(url));
   Created created;
   int attempts = 0;

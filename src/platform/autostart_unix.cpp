@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "platform/utf_text.h"
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 
 namespace orvanta {
 

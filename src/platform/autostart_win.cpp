@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 
 namespace orvanta {
 

@@ -5,8 +5,8 @@
 #include "ui/labels.h"
 #include "ui/paint_box.h"
 
-#if __has_include("ui/UnitFrmWidget.h")
-#include "ui/UnitFrmWidget.h"
+#if __has_include("ui/desktop_widget.h")
+#include "ui/desktop_widget.h"
 #define ORVANTA_HAVE_WIDGET 1
 #endif
 

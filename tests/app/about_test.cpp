@@ -1,5 +1,5 @@
 // The About text, piece by piece, and the box that shows it.
-#include "ui/About.h"
+#include "ui/about_box.h"
 
 #include <gtest/gtest.h>
 

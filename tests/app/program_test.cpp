@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "audio_analysis.h"
@@ -17,6 +16,7 @@
 #include "platform/md5hex.h"
 #include "platform/utf_text.h"
 #include "process.h"
+#include "program_session.h"
 #include "pulse_sink.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
@@ -32,32 +32,8 @@ constexpr auto kWindowTimeout = 30s;
 const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-// A sanitized build of the program reports leaks at exit; those of the system libraries it
-// loads (D-Bus, PulseAudio) are known and kept out of its exit code.
-std::vector<std::pair<std::string, std::string>> SanitizerEnv() {
-  return {{"LSAN_OPTIONS", std::string("suppressions=") + ORVANTA_LSAN_SUPP + ":print_suppressions=0"}};
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(dir.path() / sub);
-    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
-  }
-
   // A copy of the built program in its own folder, as an installation would be.
   fs::path Install(const std::string& folder) {
     const fs::path target = dir.path() / folder / "Orvanta";
@@ -67,58 +43,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> Launch(const fs::path& program, const fs::path& workingDirectory = "/") {
-    SpawnOptions options{.argv = {program.string()}, .workingDirectory = workingDirectory};
-    options.env = x.env();
-    for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
-    for (auto& entry : SanitizerEnv()) options.env.push_back(entry);
-    options.env.push_back({"HOME", (dir.path() / "home").string()});
-    options.env.push_back({"XDG_CONFIG_HOME", (dir.path() / "config").string()});
-    options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
-    options.stderrPath = dir.path() / (program.parent_path().filename().string() + ".stderr");
-    return std::make_unique<ChildProcess>(std::move(options));
-  }
-
-  // Waits for a visible window of `pid` (whose name matches `name`, when given); its id.
-  std::string WaitForWindow(pid_t pid, const std::string& name = {}) {
-    std::vector<std::string> argv = {"xdotool",       "search", "--sync",
-                                     "--onlyvisible", "--pid",  std::to_string(pid)};
-    if (!name.empty()) argv.insert(argv.end(), {"--all", "--name", name});
-    const RunResult found = x.run(argv, kWindowTimeout);
-    const auto ids = Lines(found.out);
-    return found.ok() && !ids.empty() ? ids.front() : std::string();
-  }
-
-  std::vector<std::string> VisibleWindows(pid_t pid) {
-    return Lines(x.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
-  }
-
-  Geometry WindowGeometry(const std::string& id) {
-    const RunResult result = x.run({"xdotool", "getwindowgeometry", "--shell", id});
-    Geometry g;
-    for (const std::string& line : Lines(result.out)) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int value = std::stoi(line.substr(eq + 1));
-      if (key == "X") g.x = value;
-      if (key == "Y") g.y = value;
-      if (key == "WIDTH") g.width = value;
-      if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-  }
-
-  std::string WindowName(const std::string& id) {
-    const auto lines = Lines(x.run({"xdotool", "getwindowname", id}).out);
-    return lines.empty() ? std::string() : lines.front();
+    return std::make_unique<ChildProcess>(
+        session.options(program, x, pulse, program.parent_path().filename().string(), workingDirectory));
   }
 
   // The program's small window inside the notification area at the top of the screen.
   std::string FindTrayIcon(pid_t pid) {
-    WaitForWindow(pid);
+    x.waitForWindow(pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      for (const std::string& id : VisibleWindows(pid)) {
-        const Geometry icon = WindowGeometry(id);
+      for (const std::string& id : x.visibleWindows(pid)) {
+        const WindowGeometry icon = x.windowGeometry(id);
         if (icon.width > 0 && icon.width <= 32 && icon.height <= 32 && icon.y < 30) return id;
       }
       std::this_thread::sleep_for(100ms);
@@ -128,26 +62,20 @@ class ProgramTest : public ::testing::Test {
 
   // Right-clicks the tray icon; the window of the menu that opens.
   std::string OpenTrayMenu(pid_t pid, const std::string& trayIcon) {
-    const auto before = VisibleWindows(pid);
+    const auto before = x.visibleWindows(pid);
     if (!x.run({"xdotool", "mousemove", "--window", trayIcon, "8", "8", "click", "3"}).ok()) return {};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      for (const std::string& id : VisibleWindows(pid)) {
-        if (std::find(before.begin(), before.end(), id) == before.end()) return id;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return {};
+    return x.waitForNewWindow(pid, before, 10s);
   }
 
   std::string VisibleMainWindow(pid_t pid) {
-    const auto ids = Lines(x.run({"xdotool", "search", "--onlyvisible", "--all", "--pid", std::to_string(pid),
-                                  "--name", kMainTitle})
-                               .out);
+    const auto ids = splitLines(x.run({"xdotool", "search", "--onlyvisible", "--all", "--pid",
+                                       std::to_string(pid), "--name", kMainTitle})
+                                    .out);
     return ids.empty() ? std::string() : ids.front();
   }
 
   // The mean brightness (0..1) of a rectangle of a screenshot.
-  double MeanBrightness(const fs::path& shot, const Geometry& g) {
+  double MeanBrightness(const fs::path& shot, const WindowGeometry& g) {
     const RunResult result =
         runProcess({.argv = {"convert", shot.string(), "-crop",
                              std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
@@ -163,6 +91,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   TempDir dir{"orvanta-program"};
+  ProgramSession session{dir.path()};
   XvfbDisplay x;
   PulseSink pulse;
 };
@@ -170,24 +99,24 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, SecondCopyFromTheSameFolderIsRefusedAndACopyElsewhereStarts) {
   const fs::path first = Install("a");
   auto running = Launch(first);
-  ASSERT_FALSE(WaitForWindow(running->pid(), kMainTitle).empty()) << running->readStderr();
+  ASSERT_FALSE(x.waitForWindow(running->pid(), kMainTitle).empty()) << running->readStderr();
   const std::string settingsBefore = readFile(first.parent_path() / "Orvanta.ini");
 
   // Started from elsewhere, the same executable still finds its folder's guard.
   auto second = Launch(first, dir.path() / "home");
-  const std::string box = WaitForWindow(second->pid());
+  const std::string box = x.waitForWindow(second->pid());
   ASSERT_FALSE(box.empty()) << second->readStderr();
   EXPECT_TRUE(second->running()) << "the refusal waits for the user";
-  EXPECT_EQ(VisibleWindows(second->pid()).size(), 1u);
+  EXPECT_EQ(x.visibleWindows(second->pid()).size(), 1u);
   x.screenshot(ShotPath("refusal.png"));
-  ASSERT_TRUE(x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok());
+  ASSERT_TRUE(x.pressKey(box, "Return"));
   EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0)) << second->readStderr();
   EXPECT_TRUE(running->running());
   EXPECT_EQ(readFile(first.parent_path() / "Orvanta.ini"), settingsBefore);
 
   // A copy in another folder has a guard of its own.
   auto other = Launch(Install("b"));
-  EXPECT_FALSE(WaitForWindow(other->pid(), kMainTitle).empty()) << other->readStderr();
+  EXPECT_FALSE(x.waitForWindow(other->pid(), kMainTitle).empty()) << other->readStderr();
   EXPECT_TRUE(fs::exists(dir.path() / "b" / "Orvanta.ini")) << [&] {
     std::string listing;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) listing += e.path().string() + "\n";
@@ -200,19 +129,12 @@ TEST_F(ProgramTest, OnAWaylandSessionItRunsThroughX11) {
   // A Wayland session whose compositor is not there, with XWayland's display: the program
   // must ask for X11 on its own, where it can place its windows.
   const fs::path program = Install("wayland");
-  SpawnOptions options{.argv = {program.string()}};
-  options.env = x.env();
-  for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
-  for (auto& entry : SanitizerEnv()) options.env.push_back(entry);
+  SpawnOptions options = session.options(program, x, pulse, "wayland");
   options.env.insert(options.env.end(), {{"QT_QPA_PLATFORM", ""},
                                          {"XDG_SESSION_TYPE", "wayland"},
-                                         {"WAYLAND_DISPLAY", "orvanta-no-compositor"},
-                                         {"HOME", (dir.path() / "home").string()},
-                                         {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-                                         {"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()}});
-  options.stderrPath = dir.path() / "wayland.stderr";
+                                         {"WAYLAND_DISPLAY", "orvanta-no-compositor"}});
   ChildProcess app(std::move(options));
-  EXPECT_FALSE(WaitForWindow(app.pid(), kMainTitle).empty()) << app.readStderr();
+  EXPECT_FALSE(x.waitForWindow(app.pid(), kMainTitle).empty()) << app.readStderr();
   EXPECT_TRUE(app.running());
   // X11 was its first choice, not a fallback after Wayland failed.
   EXPECT_EQ(app.readStderr().find("wayland"), std::string::npos) << app.readStderr();
@@ -224,10 +146,10 @@ TEST_F(ProgramTest, AGuardThatCannotBeCreatedEndsWithOne) {
   const std::u16string guardName = GuardNameFromPath(Utf8ToUtf16(program.string()));
   fs::create_directories(dir.path() / "runtime" / ("orvanta-guard-" + MD5Hex(guardName) + ".lock"));
   auto app = Launch(program);
-  const std::string box = WaitForWindow(app->pid());
+  const std::string box = x.waitForWindow(app->pid());
   ASSERT_FALSE(box.empty()) << app->readStderr();
-  EXPECT_EQ(WindowName(box), "Application Error");
-  ASSERT_TRUE(x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok());
+  EXPECT_EQ(x.windowName(box), "Application Error");
+  ASSERT_TRUE(x.pressKey(box, "Return"));
   EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(1));
   EXPECT_FALSE(fs::exists(program.parent_path() / "Orvanta.ini"));
 }
@@ -256,7 +178,7 @@ TEST_F(ProgramTest, SigtermStoresTheSettingsAndEndsCleanly) {
     if (!c.ini.empty()) std::ofstream(ini) << c.ini;
     // Started from another working directory: the settings are still found beside it.
     auto app = Launch(program, dir.path() / "home");
-    ASSERT_FALSE(WaitForWindow(app->pid(), c.ini.empty() ? kMainTitle : kWidgetTitle).empty())
+    ASSERT_FALSE(x.waitForWindow(app->pid(), c.ini.empty() ? kMainTitle : kWidgetTitle).empty())
         << app->readStderr();
     ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
     EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
@@ -279,7 +201,7 @@ TEST_F(ProgramTest, AHiddenStartIsReachedThroughTheTrayOrElseTheMainWindow) {
   {
     // No notification area: the main window stands in for the missing tray icon.
     auto app = Launch(program);
-    EXPECT_FALSE(WaitForWindow(app->pid(), kMainTitle).empty()) << app->readStderr();
+    EXPECT_FALSE(x.waitForWindow(app->pid(), kMainTitle).empty()) << app->readStderr();
   }
   x.startTrayer();
   auto app = Launch(program);
@@ -291,7 +213,7 @@ TEST_F(ProgramTest, AHiddenStartIsReachedThroughTheTrayOrElseTheMainWindow) {
   EXPECT_TRUE(VisibleMainWindow(app->pid()).empty());
   // "Show\hide main window", the first item, brings it up.
   ASSERT_TRUE(x.run({"xdotool", "mousemove", "--window", menu, "40", "14", "click", "1"}).ok());
-  EXPECT_FALSE(WaitForWindow(app->pid(), kMainTitle).empty());
+  EXPECT_FALSE(x.waitForWindow(app->pid(), kMainTitle).empty());
 }
 
 TEST_F(ProgramTest, TheTrayIconComesBackWhenTheNotificationAreaIsRecreated) {
@@ -312,9 +234,9 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
       << "[Orvanta]\nDesktopWidget=1\n[urls]\nGroove Salad=http://127.0.0.1:9/groove\nDrone "
          "Zone=http://127.0.0.1:9/drone\n";
   auto app = Launch(program);
-  const std::string widget = WaitForWindow(app->pid(), kWidgetTitle);
+  const std::string widget = x.waitForWindow(app->pid(), kWidgetTitle);
   ASSERT_FALSE(widget.empty()) << app->readStderr();
-  const Geometry g = WindowGeometry(widget);
+  const WindowGeometry g = x.windowGeometry(widget);
   EXPECT_EQ(g.x + g.width + 5, 1280);
   EXPECT_EQ(g.y + g.height + 5, 1024);
   EXPECT_GE(g.height, 60);
@@ -331,7 +253,7 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
   ASSERT_FALSE(trayIcon.empty());
   const std::string menu = OpenTrayMenu(app->pid(), trayIcon);
   ASSERT_FALSE(menu.empty()) << "the tray menu did not open";
-  const Geometry m = WindowGeometry(menu);
+  const WindowGeometry m = x.windowGeometry(menu);
   // Ten rows: eight items with 24-pixel pictures and two separators.
   EXPECT_GT(m.height, 8 * 24);
   const fs::path menuShot = ShotPath("tray-menu.png");
@@ -354,7 +276,7 @@ TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) 
       << "[Orvanta]\nAutoPlay=1\nDesktopWidget=1\nurl=" << station.url()
       << "\n[urls]\nTone FM=" << station.url() << "\n";
   auto app = Launch(program);
-  const std::string widget = WaitForWindow(app->pid(), kWidgetTitle);
+  const std::string widget = x.waitForWindow(app->pid(), kWidgetTitle);
   ASSERT_FALSE(widget.empty()) << app->readStderr();
   // The start-up played the station before it brought up the widget: from here on it sounds.
   pulse.startRecording(dir.path() / "heard.wav");
@@ -364,7 +286,7 @@ TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) 
   const AudioStats heard = analyzeWav(dir.path() / "heard.wav");
   EXPECT_GT(heard.activeSeconds, 1.5);
   EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
-  const Geometry g = WindowGeometry(widget);
+  const WindowGeometry g = x.windowGeometry(widget);
   const fs::path shot = ShotPath("widget-playing.png");
   x.screenshot(shot);
   EXPECT_GT(MeanBrightness(shot, g), 0.05);

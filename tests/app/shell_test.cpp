@@ -19,9 +19,9 @@
 #include "platform/executable_path.h"
 #include "platform/utf_text.h"
 #include "process.h"
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 #include "shell_fixture.h"
-#include "ui/UnitFrmWidget.h"
+#include "ui/desktop_widget.h"
 #include "ui/toggle_switch.h"
 
 namespace orvanta::testing {
@@ -47,6 +47,9 @@ struct StartCase {
   bool playing;
   int volume = 10;
 };
+
+// Read as words in the test list.
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpTest : public ShellTest, public ::testing::WithParamInterface<StartCase> {};
 

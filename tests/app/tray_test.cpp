@@ -10,9 +10,9 @@
 
 #include "platform/autostart_unix.h"
 #include "platform/executable_path.h"
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 #include "shell_fixture.h"
-#include "ui/About.h"
+#include "ui/about_box.h"
 #include "ui/icons.h"
 #include "ui/toggle_switch.h"
 

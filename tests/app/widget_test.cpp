@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "shell_fixture.h"
-#include "ui/UnitFrmWidget.h"
+#include "ui/desktop_widget.h"
 #include "ui/labels.h"
 #include "ui/paint_box.h"
 #include "ui/toggle_switch.h"

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "audio_analysis.h"
 #include "icecast_station.h"
 #include "installed_program.h"
 #include "process.h"
+#include "program_session.h"
 #include "pulse_sink.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
@@ -44,103 +44,15 @@ constexpr int kButtonRowY = 80;
 constexpr int kWidgetButtonX = 274;
 constexpr int kAboutButtonX = 364;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 class ProgramEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The test user must reach the folders inside this one.
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(dir.path() / sub);
-    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
-    for (const char* sub : {"home", "config", "runtime"}) TestUser::get().giveOwnership(dir.path() / sub);
-    fs::create_directories(ShotFolder());
-  }
+  void SetUp() override { fs::create_directories(ShotFolder()); }
 
   static fs::path ShotFolder() { return ORVANTA_SHOT_DIR; }
 
   // As a user would start it: their own account, their own home, from their home folder.
   std::unique_ptr<ChildProcess> Launch(const fs::path& program, const std::string& logName) {
-    SpawnOptions options{.argv = {program.string()}, .workingDirectory = dir.path() / "home"};
-    options.env = x.env();
-    for (auto& entry : pulse.serverEnv()) options.env.push_back(entry);
-    // A sanitized build reports the known leaks of system libraries at exit; not ours.
-    options.env.push_back(
-        {"LSAN_OPTIONS", std::string("suppressions=") + ORVANTA_LSAN_SUPP + ":print_suppressions=0"});
-    options.env.push_back({"HOME", (dir.path() / "home").string()});
-    options.env.push_back({"XDG_CONFIG_HOME", (dir.path() / "config").string()});
-    options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
-    options.stderrPath = dir.path() / (logName + ".stderr");
-    TestUser::get().applyTo(options);
-    return std::make_unique<ChildProcess>(std::move(options));
-  }
-
-  // A visible window of `pid` (whose name matches `name`, when given); its id, or empty.
-  std::string WaitForWindow(pid_t pid, const std::string& name = {}) {
-    std::vector<std::string> argv = {"xdotool",       "search", "--sync",
-                                     "--onlyvisible", "--pid",  std::to_string(pid)};
-    if (!name.empty()) argv.insert(argv.end(), {"--all", "--name", name});
-    const RunResult found = x.run(argv, kWindowTimeout);
-    const auto ids = Lines(found.out);
-    return found.ok() && !ids.empty() ? ids.front() : std::string();
-  }
-
-  std::vector<std::string> VisibleWindows(pid_t pid) {
-    return Lines(x.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
-  }
-
-  // The first visible window of `pid` that is not one of `before`; empty on timeout.
-  std::string WaitForNewWindow(pid_t pid, const std::vector<std::string>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& id : VisibleWindows(pid)) {
-        if (std::find(before.begin(), before.end(), id) == before.end()) return id;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return {};
-  }
-
-  Geometry WindowGeometry(const std::string& id) {
-    Geometry g;
-    for (const std::string& line : Lines(x.run({"xdotool", "getwindowgeometry", "--shell", id}).out)) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int value = std::stoi(line.substr(eq + 1));
-      if (key == "X") g.x = value;
-      if (key == "Y") g.y = value;
-      if (key == "WIDTH") g.width = value;
-      if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-  }
-
-  std::string WindowName(const std::string& id) {
-    const auto lines = Lines(x.run({"xdotool", "getwindowname", id}).out);
-    return lines.empty() ? std::string() : lines.front();
-  }
-
-  bool Click(const std::string& window, int x0, int y0) {
-    return x
-        .run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x0), std::to_string(y0),
-              "click", "1"})
-        .ok();
-  }
-
-  bool Dismiss(const std::string& box) {
-    return x.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).ok();
+    return std::make_unique<ChildProcess>(session.options(program, x, pulse, logName, session.home()));
   }
 
   // Records what reaches the sink for a few seconds of a playing program and measures it.
@@ -160,6 +72,7 @@ class ProgramEndToEnd : public ::testing::Test {
   }
 
   TempDir dir{"orvanta-e2e"};
+  ProgramSession session{dir.path(), /*forTestUser=*/true};
   IcecastStation station{{.toneHz = kToneHz,
                           .name = "Orvanta E2E FM",
                           .genre = "Sine Waves",
@@ -186,7 +99,7 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
 
   // ---- first start: AutoPlay plays the station before the window shows ----
   auto app = Launch(program, "first");
-  const std::string mainWindow = WaitForWindow(app->pid(), kMainTitle);
+  const std::string mainWindow = x.waitForWindow(app->pid(), kMainTitle);
   ASSERT_FALSE(mainWindow.empty()) << app->readStderr();
   ExpectTheTone(Listen("first"));
   x.screenshot(ShotFolder() / "main-window-playing.png");
@@ -198,13 +111,13 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
   const auto titleDeadline = std::chrono::steady_clock::now() + kWindowTimeout;
   while (aboutName.find(kSecondTitle) == std::string::npos &&
          std::chrono::steady_clock::now() < titleDeadline) {
-    const auto before = VisibleWindows(app->pid());
-    ASSERT_TRUE(Click(mainWindow, kAboutButtonX, kButtonRowY));
-    const std::string about = WaitForNewWindow(app->pid(), before);
+    const auto before = x.visibleWindows(app->pid());
+    ASSERT_TRUE(x.click(mainWindow, kAboutButtonX, kButtonRowY));
+    const std::string about = x.waitForNewWindow(app->pid(), before);
     ASSERT_FALSE(about.empty()) << "no About box";
-    aboutName = WindowName(about);
+    aboutName = x.windowName(about);
     if (aboutName.find(kSecondTitle) != std::string::npos) x.screenshot(ShotFolder() / "about-box.png");
-    ASSERT_TRUE(Dismiss(about));
+    ASSERT_TRUE(x.pressKey(about, "Return"));
     if (aboutName.find(kSecondTitle) == std::string::npos) std::this_thread::sleep_for(500ms);
   }
   EXPECT_EQ(aboutName, kSecondTitle + " (Orvanta - internet radio client by Morvessa)");
@@ -212,12 +125,12 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
   // ---- a second start from the same folder is refused ----
   {
     auto second = Launch(program, "second");
-    const std::string box = WaitForWindow(second->pid());
+    const std::string box = x.waitForWindow(second->pid());
     ASSERT_FALSE(box.empty()) << second->readStderr();
-    EXPECT_EQ(VisibleWindows(second->pid()).size(), 1u) << "the refused copy shows only its notice";
-    EXPECT_NE(WindowName(box), "Orvanta - internet radio client by Morvessa") << "a second copy started";
+    EXPECT_EQ(x.visibleWindows(second->pid()).size(), 1u) << "the refused copy shows only its notice";
+    EXPECT_NE(x.windowName(box), "Orvanta - internet radio client by Morvessa") << "a second copy started";
     x.screenshot(ShotFolder() / "second-copy-refused.png");
-    ASSERT_TRUE(Dismiss(box));
+    ASSERT_TRUE(x.pressKey(box, "Return"));
     EXPECT_EQ(second->waitFor(kWindowTimeout), std::optional<int>(0)) << second->readStderr();
   }
   EXPECT_TRUE(app->running());
@@ -249,16 +162,16 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
 
   // ---- the next start plays again at once, where it was left ----
   app = Launch(program, "next");
-  const std::string again = WaitForWindow(app->pid(), kMainTitle);
+  const std::string again = x.waitForWindow(app->pid(), kMainTitle);
   ASSERT_FALSE(again.empty()) << app->readStderr();
   ExpectTheTone(Listen("next"));
-  const Geometry g = WindowGeometry(again);
+  const WindowGeometry g = x.windowGeometry(again);
   EXPECT_EQ(g.x, kMovedLeft);
   EXPECT_EQ(g.y, kMovedTop);
 
   // The desktop widget while playing, for the eye.
-  ASSERT_TRUE(Click(again, kWidgetButtonX, kButtonRowY));
-  ASSERT_FALSE(WaitForWindow(app->pid(), kWidgetTitle).empty());
+  ASSERT_TRUE(x.click(again, kWidgetButtonX, kButtonRowY));
+  ASSERT_FALSE(x.waitForWindow(app->pid(), kWidgetTitle).empty());
   std::this_thread::sleep_for(2s);  // a title poll and some spectrum frames, for the picture only
   x.screenshot(ShotFolder() / "widget-playing.png");
 

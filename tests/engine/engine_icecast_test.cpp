@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/stream_engine.h"
+#include "engine_fixture.h"
 #include "icecast_station.h"
 
 namespace orvanta::engine {
@@ -17,16 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::IcecastStation;
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using namespace orvanta::test;
 
 // Reads the header list the way the metadata poller does: "key:" prefix, value trimmed.
 std::string HeaderValue(const char* tags, const std::string& key) {
@@ -44,23 +35,14 @@ std::string HeaderValue(const char* tags, const std::string& key) {
 
 class EngineIcecast : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine_.BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_.BASS_ErrorGetCode();
-    engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
-    engine_.BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
-  }
+  void SetUp() override { ASSERT_TRUE(StartLikeTheProgram(engine_)) << engine_.BASS_ErrorGetCode(); }
 
-  HSTREAM Create(const std::string& url) {
-    const std::u16string wide(url.begin(), url.end());
-    return engine_.BASS_StreamCreateURL(wide.c_str(), 0, kPlayStreamFlags, nullptr, nullptr);
-  }
+  HSTREAM Create(const std::string& url) { return CreateStream(engine_, url); }
 
   double PeakHz(HSTREAM h) {
-    std::array<float, 513> fft{};
-    if (engine_.BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return -1;
-    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
-    if (*it < 0.01f) return -1;  // silence (the station's tone is at 1/8 of full scale)
-    return static_cast<double>(it - fft.begin()) * engine_.outputRate() / 1024.0;
+    const auto peak = FftPeak(engine_, h);
+    if (!peak || peak->second < 0.01f) return -1;  // silence (the station's tone is at 1/8 of full scale)
+    return peak->first;
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};

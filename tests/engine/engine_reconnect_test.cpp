@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/stream_engine.h"
+#include "engine_fixture.h"
 #include "fixture_server.h"
 #include "untrusted_tls_server.h"
 
@@ -30,32 +30,18 @@ using Clock = std::chrono::steady_clock;
 using test::FixtureConnection;
 using test::FixtureServer;
 using test::UntrustedTlsServer;
+using namespace orvanta::test;
 
-// "Does not hang" bound for waits on the network; never a speed claim.
-constexpr auto kPatience = 30s;
+// "Does not hang" bound for waits here: longer than elsewhere, a reconnect takes its waits.
+constexpr auto kReconnectPatience = 30s;
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kReconnectPatience) {
+  return orvanta::test::WaitUntil(done, limit);
+}
 // Created like Play does, but without auto-free, so that an ended stream can still be asked.
 constexpr DWORD kKeepFlags = kPlayStreamFlags & ~BASS_STREAM_AUTOFREE;
 constexpr int kMediaSeconds = 6;  // every tone file lasts this long
-
-std::string Media(const std::string& name) {
-  return FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
-}
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
-  const auto until = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string Head(const std::string& statusLine, const std::vector<std::string>& headers) {
-  std::string out = statusLine + "\r\n";
-  for (const auto& h : headers) out += h + "\r\n";
-  return out + "\r\n";
-}
 
 bool HasLine(const char* tags, const std::string& wanted) {
   for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) {
@@ -102,15 +88,10 @@ class EngineReconnect : public ::testing::Test {
 
   void Start(EngineOptions options = Options()) {
     engine_ = std::make_unique<StreamEngine>(std::move(options));
-    ASSERT_TRUE(engine_->BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_->BASS_ErrorGetCode();
-    engine_->BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
-    engine_->BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+    ASSERT_TRUE(StartLikeTheProgram(*engine_)) << engine_->BASS_ErrorGetCode();
   }
 
-  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) {
-    const std::u16string wide(url.begin(), url.end());
-    return engine_->BASS_StreamCreateURL(wide.c_str(), 0, flags, nullptr, nullptr);
-  }
+  HSTREAM Create(const std::string& url, DWORD flags = kPlayStreamFlags) { return CreateStream(*engine_, url, flags); }
 
   // The controller's buffering wait: until the buffer is full or the download ended.
   bool BufferingWait(HSTREAM h) {
@@ -125,11 +106,9 @@ class EngineReconnect : public ::testing::Test {
 
   // Frequency of the strongest FFT bin when a tone is there, else nullopt.
   std::optional<double> ToneHz(HSTREAM h) {
-    std::array<float, 513> fft{};
-    if (engine_->BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return std::nullopt;
-    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
-    if (*it < 0.05f) return std::nullopt;
-    return static_cast<double>(it - fft.begin()) * engine_->outputRate() / 1024.0;
+    const auto peak = FftPeak(*engine_, h);
+    if (!peak || peak->second < 0.05f) return std::nullopt;
+    return peak->first;
   }
 
   bool Near(std::optional<double> hz, double wanted) {
@@ -185,7 +164,7 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
     const auto head = [=](int n) {
       std::vector<std::string> lines = {"Content-Type: " + type, "icy-name:Connection " + std::to_string(n)};
       if (icy) lines.push_back("icy-metaint:4000");
-      return Head(icy ? "ICY 200 OK" : "HTTP/1.0 200 OK", lines);
+      return HttpHead(icy ? "ICY 200 OK" : "HTTP/1.0 200 OK", lines);
     };
     RouteByConnection(
         server, "/live",
@@ -283,7 +262,7 @@ TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
     const std::size_t sent = first.size() * static_cast<std::size_t>(c.sentSeconds) / kMediaSeconds;
     RouteByConnection(server, "/half-open",
                       {[=](FixtureConnection& conn) {
-                         conn.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
+                         conn.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
                          conn.sendPaced(std::string_view(first).substr(0, sent),
                                         first.size() / kMediaSeconds);
                          lastByte->mark();
@@ -291,7 +270,7 @@ TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
                        },
                        [=](FixtureConnection& conn) {
                          reconnected->mark();
-                         conn.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
+                         conn.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
                          conn.sendPaced(second, second.size() / kMediaSeconds);
                          conn.stall();
                        }});
@@ -327,20 +306,20 @@ TEST_F(EngineReconnect, RefusalsEndTheStreamServerErrorsAreRetried) {
   const std::string first = Media("tone_1000_44k_stereo.mp3");
   const std::string second = Media("tone_700_22k_mono.mp3");
   const FixtureServer::Script dropAfterTwoSeconds = [=](FixtureConnection& c) {
-    c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Refusals"}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Refusals"}));
     c.sendPaced(std::string_view(first).substr(0, first.size() / 3), first.size() / kMediaSeconds);
   };
   const FixtureServer::Script notFound = [](FixtureConnection& c) {
-    c.send(Head("HTTP/1.0 404 Not Found", {"Content-Type: text/plain", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.0 404 Not Found", {"Content-Type: text/plain", "Content-Length: 0"}));
   };
   const FixtureServer::Script forbidden = [](FixtureConnection& c) {
-    c.send(Head("HTTP/1.0 403 Forbidden", {"Content-Type: text/plain", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.0 403 Forbidden", {"Content-Type: text/plain", "Content-Length: 0"}));
   };
   const FixtureServer::Script unavailable = [](FixtureConnection& c) {
-    c.send(Head("HTTP/1.0 503 Service Unavailable", {"Content-Type: text/plain", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.0 503 Service Unavailable", {"Content-Type: text/plain", "Content-Length: 0"}));
   };
   const FixtureServer::Script station = [=](FixtureConnection& c) {
-    c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Refusals"}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Refusals"}));
     c.sendPaced(second, second.size() / kMediaSeconds);
     c.stall();
   };
@@ -348,7 +327,7 @@ TEST_F(EngineReconnect, RefusalsEndTheStreamServerErrorsAreRetried) {
   ASSERT_TRUE(tls.ready());
   const std::string tlsUrl = tls.url();
   const FixtureServer::Script toUntrustedTls = [=](FixtureConnection& c) {
-    c.send(Head("HTTP/1.1 302 Found", {"Location: " + tlsUrl, "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 302 Found", {"Location: " + tlsUrl, "Content-Length: 0"}));
   };
 
   struct Case {
@@ -414,13 +393,13 @@ TEST_F(EngineReconnect, StopAndFreeReturnPromptlyDuringABackoffWait) {
     FixtureServer server;
     RouteByConnection(server, "/s",
                       {[=](FixtureConnection& conn) {
-                         conn.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+                         conn.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
                          // Paced, so that the drop comes after the stream was created.
                          conn.sendPaced(std::string_view(audio).substr(0, audio.size() / 3),
                                         audio.size() / kMediaSeconds);
                        },
                        [](FixtureConnection& conn) {
-                         conn.send(Head("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
+                         conn.send(HttpHead("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
                        }});
     const HSTREAM h = Create(server.url("/s"));
     ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
@@ -451,11 +430,11 @@ TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlay
   const std::string second = Media("tone_700_22k_mono.mp3");
   RouteByConnection(server, "/s",
                     {[=](FixtureConnection& c) {
-                       c.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
                        c.sendPaced(first, tone.size() / kMediaSeconds);
                      },
                      [=](FixtureConnection& c) {
-                       c.send(Head("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:48"}));
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:48"}));
                        c.sendPaced(second, second.size() / kMediaSeconds);
                        c.stall();
                      }});
@@ -489,15 +468,15 @@ TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
   const auto up = std::make_shared<std::atomic<bool>>(false);
   RouteByConnection(server, "/s",
                     {[=](FixtureConnection& c) {
-                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
+                       c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
                        c.sendPaced(first + first + first, first.size() / kMediaSeconds);
                      },
                      [=](FixtureConnection& c) {
                        if (!up->load()) {
-                         c.send(Head("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
+                         c.send(HttpHead("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
                          return;
                        }
-                       c.send(Head("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
+                       c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
                        c.sendPaced(second, second.size() / kMediaSeconds);
                        c.stall();
                      }});

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "engine/decoder/format_hint.h"
-#include "engine/stream_engine.h"
+#include "engine_fixture.h"
 #include "fixture_server.h"
 #include "orvanta/build_config.h"
 #include "untrusted_tls_server.h"
@@ -32,37 +32,9 @@ using namespace std::chrono_literals;
 using test::FixtureConnection;
 using test::FixtureServer;
 using test::UntrustedTlsServer;
+using namespace orvanta::test;
 
 constexpr DWORD kFlags = BASS_STREAM_AUTOFREE | BASS_STREAM_BLOCK | BASS_STREAM_STATUS;
-// "Does not hang" bound for waits on the network; never a speed claim.
-constexpr auto kPatience = 20s;
-
-std::string Media(const std::string& name) {
-  return FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
-}
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::vector<std::string> HeaderList(const char* tags) {
-  std::vector<std::string> lines;
-  for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) lines.emplace_back(p);
-  return lines;
-}
-
-std::string HttpResponse(const std::string& statusLine, const std::vector<std::string>& headers) {
-  std::string out = statusLine + "\r\n";
-  for (const auto& h : headers) out += h + "\r\n";
-  return out + "\r\n";
-}
-
 // A port on 127.0.0.1 that nothing listens on.
 unsigned short ClosedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -78,26 +50,12 @@ unsigned short ClosedPort() {
 
 class EngineStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine_.BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_.BASS_ErrorGetCode();
-    engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
-    engine_.BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
-  }
+  void SetUp() override { ASSERT_TRUE(StartLikeTheProgram(engine_)) << engine_.BASS_ErrorGetCode(); }
 
-  HSTREAM Create(const std::string& url) {
-    // As Play passes it: UTF-16 with the four flags.
-    const std::u16string wide(url.begin(), url.end());
-    return engine_.BASS_StreamCreateURL(wide.c_str(), 0, kPlayStreamFlags, nullptr, nullptr);
-  }
+  HSTREAM Create(const std::string& url) { return CreateStream(engine_, url); }
 
   // Frequency of the strongest FFT bin (bin 0 left out), and its magnitude.
-  std::pair<double, float> Peak(HSTREAM h) {
-    std::array<float, 513> fft{};
-    if (engine_.BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return {-1.0, 0.0f};
-    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
-    const double binHz = engine_.outputRate() / 1024.0;
-    return {static_cast<double>(it - fft.begin()) * binHz, *it};
-  }
+  std::pair<double, float> Peak(HSTREAM h) { return FftPeak(engine_, h).value_or(std::pair{-1.0, 0.0f}); }
 
   bool PlaysTone(HSTREAM h, double hz) {
     const double binHz = engine_.outputRate() / 1024.0;
@@ -108,7 +66,7 @@ class EngineStreams : public ::testing::Test {
   }
 
   static void ServeFile(FixtureConnection& c, const std::string& contentType, const std::string& body) {
-    c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: " + contentType}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: " + contentType}));
     c.send(body);
   }
 
@@ -136,7 +94,7 @@ TEST_F(EngineStreams, PlaysEveryFormatAtItsToneAndShowsCommentTitles) {
     const std::string body = Media(c.file);
     const std::string type = c.contentType;
     server_.route("/station", [=](FixtureConnection& conn) {
-      conn.send(HttpResponse("HTTP/1.0 200 OK", type.empty()
+      conn.send(HttpHead("HTTP/1.0 200 OK", type.empty()
                                                     ? std::vector<std::string>{}
                                                     : std::vector<std::string>{"Content-Type: " + type}));
       conn.sendPaced(body, 64 * 1024);
@@ -172,7 +130,7 @@ TEST_F(EngineStreams, ChainedOggTitlesFollowTheNewComments) {
     SCOPED_TRACE(file);
     const std::string body = Media(file);
     server_.route("/chained", [=](FixtureConnection& c) {
-      c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: application/ogg"}));
+      c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: application/ogg"}));
       c.send(body);
       c.stall();
     });
@@ -214,7 +172,7 @@ TEST_F(EngineStreams, IcyStationGivesHeadersAndChangingTitlesSplitAcrossReads) {
   });
   const HSTREAM h = Create(server_.url("/icy"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
-  EXPECT_EQ(HeaderList(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY)), head);
+  EXPECT_EQ(TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY)), head);
   EXPECT_EQ(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP), nullptr);
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
   ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
@@ -244,7 +202,7 @@ TEST_F(EngineStreams, IcecastStyleHttpResponseAfterARedirect) {
                                          "icy-br:128",        "icy-name:Redirected FM",
                                          "icy-metaint:16000", "Server: Icecast 2.4.4"};
   server_.route("/old", [](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.1 302 Found", {"Location: /new", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 302 Found", {"Location: /new", "Content-Length: 0"}));
   });
   server_.route("/new", [=](FixtureConnection& c) {
     std::string wire;
@@ -255,7 +213,7 @@ TEST_F(EngineStreams, IcecastStyleHttpResponseAfterARedirect) {
   });
   const HSTREAM h = Create(server_.url("/old"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
-  EXPECT_EQ(HeaderList(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP)), head);
+  EXPECT_EQ(TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP)), head);
   EXPECT_EQ(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY), nullptr);
   EXPECT_TRUE(WaitUntil([&] {
     const char* m = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);
@@ -270,10 +228,10 @@ TEST_F(EngineStreams, FailuresGiveTheirErrorCodes) {
   const std::string html =
       "<!DOCTYPE html><html><head><title>Radio</title></head><body>Listen here</body></html>";
   server_.route("/forbidden", [](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.1 403 Forbidden", {"Content-Type: text/html", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 403 Forbidden", {"Content-Type: text/html", "Content-Length: 0"}));
   });
   server_.route("/auth", [](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.1 401 Unauthorized", {"Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 401 Unauthorized", {"Content-Length: 0"}));
   });
   server_.route("/icy404", [](FixtureConnection& c) { c.send("ICY 404 Resource Not Found\r\n\r\n"); });
   server_.route("/html", [=](FixtureConnection& c) { ServeFile(c, "text/html", html); });
@@ -286,13 +244,13 @@ TEST_F(EngineStreams, FailuresGiveTheirErrorCodes) {
     }
   });
   server_.route("/loop", [](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.1 302 Found", {"Location: /loop", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 302 Found", {"Location: /loop", "Content-Length: 0"}));
   });
   const std::string selfList = "[playlist]\nFile1=" + server_.url("/self.pls") + "\nNumberOfEntries=1\n";
   server_.route("/self.pls", [=](FixtureConnection& c) { ServeFile(c, "audio/x-scpls", selfList); });
   server_.route("/silent", [](FixtureConnection& c) { c.stall(); });
   server_.route("/ftp-redirect", [](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.1 302 Found", {"Location: ftp://127.0.0.1/x", "Content-Length: 0"}));
+    c.send(HttpHead("HTTP/1.1 302 Found", {"Location: ftp://127.0.0.1/x", "Content-Length: 0"}));
   });
 
   struct Case {
@@ -328,7 +286,7 @@ TEST_F(EngineStreams, FailuresGiveTheirErrorCodes) {
 TEST_F(EngineStreams, PlaylistsAreFollowedPastDeadEntries) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3");
   server_.route("/station", [=](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Listed FM"}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Listed FM"}));
     c.send(audio);
     c.stall();
   });
@@ -347,7 +305,7 @@ TEST_F(EngineStreams, PlaylistsAreFollowedPastDeadEntries) {
     SCOPED_TRACE(path);
     const HSTREAM h = Create(server_.url(path));
     ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
-    const auto lines = HeaderList(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
+    const auto lines = TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "icy-name:Listed FM"), lines.end());
     EXPECT_TRUE(engine_.BASS_StreamFree(h));
   }
@@ -361,7 +319,7 @@ TEST_F(EngineStreams, FiniteResponsePlaysOutWhatWasBufferedThenFreesItself) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3").substr(0, 40000);  // ~2.5 s, cut mid-frame
   // A known length, all of it received: the end of the stream, not a drop.
   server_.route("/short", [=](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.0 200 OK",
+    c.send(HttpHead("HTTP/1.0 200 OK",
                         {"Content-Type: audio/mpeg", "Content-Length: " + std::to_string(audio.size())}));
     c.send(audio);
   });
@@ -383,7 +341,7 @@ TEST_F(EngineStreams, FiniteResponsePlaysOutWhatWasBufferedThenFreesItself) {
 TEST_F(EngineStreams, StopAndFreeReturnPromptlyWhileTheServerStalls) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3").substr(0, 48000);
   server_.route("/stall", [=](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
     c.send(audio);
     c.stall();
   });
@@ -522,7 +480,7 @@ TEST(EngineOutput, VolumeScalesTheSamplesButNotTheSpectrum) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3");
   FixtureServer server;
   server.route("/s", [=](FixtureConnection& c) {
-    c.send(HttpResponse("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
     c.send(audio);
     c.stall();
   });

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -42,6 +44,15 @@ int readDisplayNumber(int fd, ChildProcess& server, std::chrono::milliseconds ti
 }
 
 }  // namespace
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
 
 XvfbDisplay::XvfbDisplay() : XvfbDisplay(Options{}) {}
 
@@ -137,6 +148,64 @@ bool XvfbDisplay::trayAvailable() const {
 std::string XvfbDisplay::diagnostics() const {
   return "--- Xvfb stderr\n" + readFile(dir_->path() / "xvfb.stderr") + "--- trayer stderr\n" +
          readFile(dir_->path() / "trayer.stderr");
+}
+
+}  // namespace orvanta::test
+
+namespace orvanta::test {
+
+std::string XvfbDisplay::waitForWindow(pid_t pid, const std::string& name, std::chrono::milliseconds timeout) {
+  std::vector<std::string> argv = {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)};
+  if (!name.empty()) argv.insert(argv.end(), {"--all", "--name", name});
+  const RunResult found = run(argv, timeout);
+  const auto ids = splitLines(found.out);
+  return found.ok() && !ids.empty() ? ids.front() : std::string();
+}
+
+std::vector<std::string> XvfbDisplay::visibleWindows(pid_t pid) {
+  return splitLines(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+}
+
+std::string XvfbDisplay::waitForNewWindow(pid_t pid, const std::vector<std::string>& before,
+                                          std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& id : visibleWindows(pid)) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+WindowGeometry XvfbDisplay::windowGeometry(const std::string& id) {
+  WindowGeometry g;
+  for (const std::string& line : splitLines(run({"xdotool", "getwindowgeometry", "--shell", id}).out)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::stoi(line.substr(eq + 1));
+    if (key == "X") g.x = value;
+    if (key == "Y") g.y = value;
+    if (key == "WIDTH") g.width = value;
+    if (key == "HEIGHT") g.height = value;
+  }
+  return g;
+}
+
+std::string XvfbDisplay::windowName(const std::string& id) {
+  const auto lines = splitLines(run({"xdotool", "getwindowname", id}).out);
+  return lines.empty() ? std::string() : lines.front();
+}
+
+bool XvfbDisplay::click(const std::string& window, int x, int y, int button) {
+  return run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click",
+              std::to_string(button)})
+      .ok();
+}
+
+bool XvfbDisplay::pressKey(const std::string& window, const std::string& key) {
+  return run({"xdotool", "windowfocus", "--sync", window, "key", key}).ok();
 }
 
 }  // namespace orvanta::test

@@ -12,6 +12,13 @@
 
 namespace orvanta::test {
 
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The non-empty lines of a text, as X tools print one window id per line.
+std::vector<std::string> splitLines(const std::string& text);
+
 // A private X display (Xvfb on the first free display number), optionally with a real
 // notification area (trayer) so that QSystemTrayIcon::isSystemTrayAvailable() is true.
 //
@@ -46,6 +53,23 @@ class XvfbDisplay {
   void screenshot(const std::filesystem::path& path);
   // Runs an X client (xdotool, xwininfo, ...) on this display to its end.
   RunResult run(std::vector<std::string> argv, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  // Window look-ups with xdotool. Ids are the decimal window ids xdotool prints; an empty id
+  // means nothing was found in time.
+  static constexpr std::chrono::milliseconds kWindowTimeout{30000};
+  // A visible window of `pid` whose name matches the regular expression `name`, when given.
+  std::string waitForWindow(pid_t pid, const std::string& name = {},
+                            std::chrono::milliseconds timeout = kWindowTimeout);
+  std::vector<std::string> visibleWindows(pid_t pid);
+  // The first visible window of `pid` that is not one of `before`.
+  std::string waitForNewWindow(pid_t pid, const std::vector<std::string>& before,
+                               std::chrono::milliseconds timeout = kWindowTimeout);
+  WindowGeometry windowGeometry(const std::string& id);
+  std::string windowName(const std::string& id);
+  // Moves the pointer to (x, y) inside `window` and clicks `button` there.
+  bool click(const std::string& window, int x, int y, int button = 1);
+  // Focuses `window` and presses `key` (an X key name such as Return or Escape).
+  bool pressKey(const std::string& window, const std::string& key);
 
   // Starts trayer and waits until it owns the system tray selection.
   void startTrayer();

@@ -38,6 +38,9 @@ struct Place {
   const char* hint;
 };
 
+// Read as words in the test list.
+void PrintTo(const Place& c, std::ostream* os) { *os << c.name; }
+
 class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<Place> {};
 
 TEST_P(LayoutTest, ControlSitsWhereDesignedWithItsTexts) {
@@ -196,6 +199,9 @@ struct SwitchCase {
   bool designed;
 };
 
+// Read as words in the test list.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.control; }
+
 class SwitchTest : public MainWindowTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(SwitchTest, ChangeWritesItsKeyAndTheSameStateWritesNothing) {
@@ -260,6 +266,9 @@ struct CopyCase {
   QString copied;
 };
 
+// Read as words in the test list.
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyTest : public MainWindowTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTest, CopiesTheTitleBehindThePrefix) {
@@ -296,6 +305,9 @@ struct HomepageCase {
   QString hint;
   QString opened;  // empty: nothing is opened
 };
+
+// Read as words in the test list.
+void PrintTo(const HomepageCase& c, std::ostream* os) { *os << c.name; }
 
 class HomepageTest : public MainWindowTest, public ::testing::WithParamInterface<HomepageCase> {};
 

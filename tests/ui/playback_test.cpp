@@ -43,6 +43,9 @@ struct VersionCase {
   bool accepted;
 };
 
+// Read as words in the test list.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "version 0x" << std::hex << c.version << std::dec << (c.accepted ? ", accepted" : ", refused"); }
+
 class VersionTest : public MainWindowTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionTest, OnlyInterfaceTwoPointFourStarts) {
@@ -86,6 +89,9 @@ struct StoredVolume {
   const char* playVolume;
 };
 
+// Read as words in the test list.
+void PrintTo(const StoredVolume& c, std::ostream* os) { *os << "vol line \"" << c.ini << "\" -> slider " << c.slider; }
+
 class VolumeTest : public MainWindowTest, public ::testing::WithParamInterface<StoredVolume> {};
 
 TEST_P(VolumeTest, StoredVolumeIsClampedAndAppliedAtThePlay) {
@@ -128,6 +134,9 @@ struct StateCase {
   const char* caption;
   bool spectrumOn;
 };
+
+// Read as words in the test list.
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class StateTableTest : public MainWindowTest, public ::testing::WithParamInterface<StateCase> {};
 
@@ -223,6 +232,9 @@ struct FillCase {
   int passesRun;
   int progress;  // after the wait; -1: untouched (stays 42)
 };
+
+// Read as words in the test list.
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillTest : public MainWindowTest, public ::testing::WithParamInterface<FillCase> {};
 

@@ -14,7 +14,7 @@
 #include "engine/stream_engine.h"
 #include "settings/settings_file.h"
 #include "support/icecast_station.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/labels.h"
 #include "ui/notices.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "orvanta/build_config.h"
-#include "settings/PlaylistUnit.h"
+#include "ui/add_station_dialog.h"
 #include "ui/labels.h"
 #include "ui_fixture.h"
 
@@ -158,6 +158,9 @@ struct StepCase {
   const char* url;  // the station played, or nullptr
 };
 
+// Read as words in the test list.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class StepTest : public StationsTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepTest, PreviousAndNextStopAtTheEnds) {
@@ -264,6 +267,9 @@ struct RefusedCase {
   QString url;
   QString notice;  // empty: the storability message
 };
+
+// Read as words in the test list.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedAddTest : public StationsTest, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -11,7 +11,7 @@
 
 #include "settings/settings_file.h"
 #include "support/fake_engine.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/notices.h"
 
 namespace orvanta::testing {

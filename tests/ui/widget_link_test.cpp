@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "settings/PlaylistUnit.h"
-#include "ui/UnitFrmWidget.h"
+#include "ui/add_station_dialog.h"
+#include "ui/desktop_widget.h"
 #include "ui/labels.h"
 #include "ui/paint_box.h"
 #include "ui_fixture.h"

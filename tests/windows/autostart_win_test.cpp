@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/executable_path.h"
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 #include "windows/child_process.h"
 
 namespace orvanta {

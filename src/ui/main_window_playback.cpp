@@ -13,8 +13,8 @@
 #include <string>
 
 #include "settings/settings_file.h"
-#include "ui/Main.h"
-#include "ui/buffer_fill.h"
+#include "ui/main_window.h"
+#include "playback/buffer_fill.h"
 #include "ui/notices.h"
 #include "ui/paint_box.h"
 #include "ui/widget_link.h"

@@ -1,6 +1,8 @@
-#include "ui/buffer_fill.h"
+#include "playback/buffer_fill.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace orvanta {
 namespace {
@@ -10,6 +12,9 @@ struct FillCase {
   DWORD end;
   DWORD fill;
 };
+
+// Read as words in the test list.
+void PrintTo(const FillCase& c, std::ostream* os) { *os << "buffer " << c.buffer << ", end " << c.end << " -> " << c.fill; }
 
 class BufferFillTest : public ::testing::TestWithParam<FillCase> {};
 

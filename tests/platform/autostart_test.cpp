@@ -1,6 +1,6 @@
 // Start-with-login: the registration's name, the XDG autostart entry with its quoted path,
 // writing, overwriting, deleting and probing.
-#include "settings/autostart.h"
+#include "platform/autostart.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

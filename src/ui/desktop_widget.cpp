@@ -1,4 +1,6 @@
-#include "ui/UnitFrmWidget.h"
+// TfrmWidget: the desktop widget's layout, its picture buttons, height fit, dragging and
+// stored position.
+#include "ui/desktop_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +16,7 @@
 #include <algorithm>
 
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/paint_box.h"

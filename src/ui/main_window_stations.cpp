@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "orvanta/build_config.h"
-#include "settings/PlaylistUnit.h"
+#include "ui/add_station_dialog.h"
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/notices.h"
 #include "ui/station_list_box.h"
 #include "ui/widget_link.h"

@@ -4,7 +4,7 @@
 #include <QSystemTrayIcon>
 
 #include "metadata/tag_parser.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/labels.h"
 #include "ui/notices.h"
 #include "ui/widget_link.h"

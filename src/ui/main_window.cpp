@@ -1,4 +1,6 @@
-#include "ui/Main.h"
+// TfrmMain's layout: every control at its place, the timers, and the window's own handlers
+// (clipboard copy, homepage link, the switches).
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,4 +1,5 @@
-#include "settings/autostart.h"
+// Start with login: the registration name shared by the Linux and Windows implementations.
+#include "platform/autostart.h"
 
 #include "platform/md5hex.h"
 

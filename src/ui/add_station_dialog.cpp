@@ -1,4 +1,5 @@
-#include "settings/PlaylistUnit.h"
+// TfrmPlaylist: the add-station dialog's layout and its checks before a station is stored.
+#include "ui/add_station_dialog.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/labels.h"
 #include "ui/notices.h"
 #include "ui/style.h"

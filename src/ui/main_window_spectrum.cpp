@@ -1,7 +1,7 @@
 // Spectrum wiring: two renderers fed from one FFT buffer on every tick of tmrSpectum.
 #include <QTimer>
 
-#include "ui/Main.h"
+#include "ui/main_window.h"
 #include "ui/paint_box.h"
 #include "ui/widget_link.h"
 

@@ -1,4 +1,5 @@
-#include "ui/About.h"
+// The About box's text, composed from the build's version, credits and history.
+#include "ui/about_box.h"
 
 #include <charconv>
 #include <vector>

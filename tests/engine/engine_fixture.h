@@ -1,0 +1,81 @@
+#pragma once
+// What the engine tests share: starting an engine as the program does, creating a stream as
+// Play does, waiting on the network without hanging, scripted HTTP heads, the generated
+// tone media, and reading the played tone back from the FFT.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/stream_engine.h"
+#ifdef ORVANTA_ENGINE_MEDIA_DIR
+#include "fixture_server.h"
+#endif
+
+namespace orvanta::test {
+
+using namespace std::chrono_literals;
+using engine::StreamEngine;
+
+// "Does not hang" bound for waits on the network; never a speed claim.
+inline constexpr auto kPatience = 20s;
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The engine set up as the program's start-up leaves it.
+inline bool StartLikeTheProgram(StreamEngine& engine) {
+  if (!engine.BASS_Init(-1, 44100, 0, nullptr, nullptr)) return false;
+  engine.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
+  engine.BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+  return true;
+}
+
+// As Play passes it: UTF-16 with the play flags.
+inline HSTREAM CreateStream(StreamEngine& engine, const std::string& url, DWORD flags = kPlayStreamFlags) {
+  const std::u16string wide(url.begin(), url.end());
+  return engine.BASS_StreamCreateURL(wide.c_str(), 0, flags, nullptr, nullptr);
+}
+
+// A response head: the status line, the header lines, the blank line.
+inline std::string HttpHead(const std::string& statusLine, const std::vector<std::string>& headers) {
+  std::string out = statusLine + "\r\n";
+  for (const auto& h : headers) out += h + "\r\n";
+  return out + "\r\n";
+}
+
+// The lines of a tag list (NUL-separated, ending in an empty string).
+inline std::vector<std::string> TagLines(const char* tags) {
+  std::vector<std::string> lines;
+  for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) lines.emplace_back(p);
+  return lines;
+}
+
+#ifdef ORVANTA_ENGINE_MEDIA_DIR
+// A generated tone file (tests/fixtures/make_engine_media.sh).
+inline std::string Media(const std::string& name) {
+  return orvanta::test::FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
+}
+#endif
+
+// Frequency of the strongest FFT bin (bin 0 left out) and its magnitude; nullopt when the
+// stream gives no FFT.
+inline std::optional<std::pair<double, float>> FftPeak(StreamEngine& engine, HSTREAM h) {
+  std::array<float, 513> fft{};
+  if (engine.BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return std::nullopt;
+  const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
+  return std::pair{static_cast<double>(it - fft.begin()) * engine.outputRate() / 1024.0, *it};
+}
+
+}  // namespace orvanta::test
