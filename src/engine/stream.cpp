@@ -26,6 +26,7 @@ Stream::~Stream() {
 }
 
 void Stream::shutdown() {
+  ring_.setTap({});  // a recording ends with the stream
   ring_.abort();
   pcm_.abort();
   if (decoder_) decoder_->stop();
@@ -57,6 +58,7 @@ int Stream::connectHls() {
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   source_ = std::make_unique<HlsSource>(url_, ring_, kInitialTargetBytes, s);
+  hls_ = true;
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
@@ -181,6 +183,20 @@ const char* Stream::tags(std::uint32_t kind) {
   auto& slot = tagTexts_[kind];
   slot = std::move(text);
   return slot.c_str();
+}
+
+bool Stream::setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink) {
+  if (hls_ || !source_) return false;
+  if (!sink) {
+    ring_.setTap({});
+    return true;
+  }
+  // On the download thread, in stream order: a title block cut out before these bytes
+  // is already the source's last metadata.
+  ring_.setTap([source = source_.get(), sink = std::move(sink)](std::span<const std::uint8_t> bytes) {
+    sink->audio(bytes, source->hasIcyMetadata() ? source->lastMetadata() : std::string(), source->contentType());
+  });
+  return true;
 }
 
 std::array<float, 1024> Stream::lastPlayed() const {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio_engine.h"
 #include "engine/buffer/byte_ring.h"
 #include "engine/buffer/pcm_fifo.h"
 #include "engine/decoder/decoder.h"
@@ -108,6 +109,10 @@ class Stream final : public PlaybackSource {
   void setVolume(float v) noexcept { volume_.store(v); }
   float volume() const noexcept { return volume_.load(); }
 
+  // Recording: the received bytes go to `sink` too (null: no longer). False for HLS,
+  // whose segments are not one recordable stream of bytes.
+  bool setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink);
+
   std::array<float, 1024> lastPlayed() const;
   StreamTimes times() const;
 
@@ -140,6 +145,7 @@ class Stream final : public PlaybackSource {
   std::atomic<std::uint64_t> starvedFrames_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
+  bool hls_ = false;
 };
 
 }  // namespace orvanta::engine

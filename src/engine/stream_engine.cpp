@@ -366,6 +366,15 @@ bool StreamEngine::BASS_Free() {
   return ok();
 }
 
+bool StreamEngine::SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {
+  reapFinished();
+  std::lock_guard lock(mutex_);
+  auto stream = find(handle);
+  if (!stream) return false;
+  if (!stream->setRecordingSink(std::move(sink))) return fail(BASS_ERROR_NOTAVAIL);
+  return ok();
+}
+
 std::optional<StreamTimes> StreamEngine::streamTimes(HSTREAM handle) {
   std::lock_guard lock(mutex_);
   auto stream = find(handle);

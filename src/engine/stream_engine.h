@@ -63,6 +63,7 @@ class StreamEngine final : public AudioEngine {
   DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
+  bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);

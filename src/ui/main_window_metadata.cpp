@@ -10,10 +10,6 @@
 #include "ui/widget_link.h"
 
 namespace orvanta {
-namespace {
-constexpr qsizetype kTrayHintMax = 127;  // the tray icon keeps no more of its hint
-}
-
 void TfrmMain::tmrMetaTimer() {
   // Kinds differ, so both texts stay valid side by side.
   const char* meta = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_META);
@@ -40,7 +36,7 @@ void TfrmMain::tmrMetaTimer() {
   if (found.stationName && TrayIcon1 != nullptr) {
     const std::u16string hint =
         TrayHintText(caption.toStdU16String(), lblInfo->text().toStdU16String(), *found.stationName);
-    TrayIcon1->setToolTip(QString::fromStdU16String(hint).left(kTrayHintMax));
+    SetTrayHint(QString::fromStdU16String(hint));
   }
   if (found.genreText) lblGenre->setText(QString::fromStdU16String(*found.genreText));
   if (found.streamUrlText) lblStreamUrl->setText(QString::fromStdU16String(*found.streamUrlText));

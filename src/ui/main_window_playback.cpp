@@ -77,6 +77,7 @@ float TfrmMain::Volume() const {
 }
 
 void TfrmMain::cmdPlayClick() {
+  StopRecording();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(Channel);
   const std::u16string url = StationUrl.toStdU16String();
   Channel = engine_.BASS_StreamCreateURL(url.c_str(), 0, kPlayStreamFlags, nullptr, nullptr);
@@ -132,6 +133,7 @@ void TfrmMain::cmdPauseClick() {
 }
 
 void TfrmMain::cmdStopClick() {
+  StopRecording();
   engine_.BASS_ChannelStop(Channel);
   Channel = 0;  // created with auto-free: the engine releases it once stopped
   ++stopCount_;

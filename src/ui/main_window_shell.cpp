@@ -30,7 +30,6 @@ namespace orvanta {
 namespace {
 
 constexpr int kStartEdgeGap = 5;         // the start position's distance from the work area's edges
-constexpr qsizetype kTrayHintMax = 127;  // what the notification area shows of a hint
 constexpr int kTrayMenuIconPx = kSmallPictureSize;
 constexpr int kPlaylistMenuIconPx = kLargePictureSize;
 
@@ -92,7 +91,7 @@ void TfrmMain::FormCreate() {
   } catch (...) {
   }
   if (swAutoPlay->isChecked()) cmdPlay->click();
-  TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
+  SetTrayHint(windowTitle());
   // Top first, then left.
   const QPoint start = StartPosition();
   move(x(), start.y());
@@ -176,6 +175,7 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::popExitClick() {
+  StopRecording();  // the file is closed whole before the program ends
   StoreWindowSettings();
   // The main loop ends when it gets back to it; before it runs (Exit during the start-up's
   // buffering wait) the entry sees the flag and does not start it. exit() rather than quit():
@@ -189,6 +189,7 @@ void TfrmMain::EndSessionRequested() {
 }
 
 void TfrmMain::FormDestroy() {
+  StopRecording();
   engine_.BASS_Free();
   // The widget has no parent window (it stands on the desktop), so it goes with
   // us.
@@ -291,6 +292,7 @@ void TfrmMain::BuildTrayAndMenus() {
   popTray->addSeparator()->setObjectName(QStringLiteral("popSep2"));
   popExit =
       add(popTray, "popExit", PngImageList24[kPicExit], QStringLiteral("Exit"), [this] { popExitClick(); });
+  BuildExtraTrayItems();
 
   popPLaylist = new QMenu(this);
   popPLaylist->setObjectName(QStringLiteral("popPLaylist"));

@@ -36,7 +36,7 @@ int OpaquePixels(const QImage& image) {
 struct MenuItem {
   const char* name;
   const char* caption;  // empty: separator
-  int picture;
+  int picture;  // -1: none
 };
 
 void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vector<MenuItem>& expected) {
@@ -50,6 +50,10 @@ void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vect
       continue;
     }
     EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].caption));
+    if (expected[i].picture < 0) {
+      EXPECT_TRUE(action->icon().isNull()) << expected[i].name;
+      continue;
+    }
     EXPECT_EQ(Render(action->icon(), 24), Render(pictures[expected[i].picture], 24)) << expected[i].name;
   }
 }
@@ -66,7 +70,11 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popPause", "Pause", 4},
               {"popStop", "Stop", 5},
               {"popSep2", "", 0},
-              {"popExit", "Exit", 6}});
+              {"popExit", "Exit", 6},
+              // The later items, one group after the original ones.
+              {"popSepExtras", "", 0},
+              {"popRecord", "Record", -1},
+              {"popSleepMenu", "Sleep timer", -1}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},

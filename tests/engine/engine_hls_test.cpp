@@ -6,36 +6,26 @@
 // by value.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <thread>
 
-#include "engine/stream_engine.h"
+#include "engine_fixture.h"
 #include "fixture_server.h"
 
 namespace orvanta::engine {
 namespace {
 
-using namespace std::chrono_literals;
+using test::CreateStream;
 using test::FixtureConnection;
 using test::FixtureServer;
+using test::FftPeak;
+using test::TagLines;
+using test::WaitUntil;
+using namespace std::chrono_literals;
 
-constexpr auto kPatience = 20s;  // "does not hang", never a speed claim
 const std::string kPlaylistType = "application/vnd.apple.mpegurl";
 
 std::string HlsFile(const std::string& name) {
   return FixtureServer::ReadFile(std::string(ORVANTA_HLS_MEDIA_DIR "/") + name);
-}
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 void Answer(FixtureConnection& c, const std::string& type, const std::string& body) {
@@ -46,12 +36,6 @@ void Answer(FixtureConnection& c, const std::string& type, const std::string& bo
 
 void NotFound(FixtureConnection& c) {
   c.send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-}
-
-std::vector<std::string> HeaderList(const char* tags) {
-  std::vector<std::string> lines;
-  for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) lines.emplace_back(p);
-  return lines;
 }
 
 bool Requested(const FixtureServer& server, const std::string& path) {
@@ -68,10 +52,7 @@ class EngineHls : public ::testing::Test {
     engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
   }
 
-  HSTREAM Create(const std::string& url) {
-    const std::u16string wide(url.begin(), url.end());
-    return engine_.BASS_StreamCreateURL(wide.c_str(), 0, kPlayStreamFlags, nullptr, nullptr);
-  }
+  HSTREAM Create(const std::string& url) { return CreateStream(engine_, url); }
 
   // Serves a segment set's files under /<set>/ (the playlist with `type`).
   void ServeSet(const std::string& set, const std::string& type = kPlaylistType) {
@@ -85,19 +66,16 @@ class EngineHls : public ::testing::Test {
     server_.route("/" + set + "/key.bin", [=](FixtureConnection& c) { Answer(c, "application/octet-stream", key); });
   }
 
-  std::pair<double, float> Peak(HSTREAM h) {
-    std::array<float, 513> fft{};
-    if (engine_.BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT1024) == kDataError) return {-1.0, 0.0f};
-    const auto it = std::max_element(fft.begin() + 1, fft.begin() + 512);
-    const double binHz = engine_.outputRate() / 1024.0;
-    return {static_cast<double>(it - fft.begin()) * binHz, *it};
+  double Peak(HSTREAM h) {
+    const auto peak = FftPeak(engine_, h);
+    return peak ? peak->first : -1.0;
   }
 
   bool PlaysTone(HSTREAM h, double hz) {
     const double binHz = engine_.outputRate() / 1024.0;
     return WaitUntil([&] {
-      const auto [peakHz, magnitude] = Peak(h);
-      return std::abs(peakHz - hz) <= 1.5 * binHz && magnitude > 0.05f;
+      const auto peak = FftPeak(engine_, h);
+      return peak && std::abs(peak->first - hz) <= 1.5 * binHz && peak->second > 0.05f;
     });
   }
 
@@ -131,10 +109,10 @@ TEST_F(EngineHls, PlaysTsFragmentedMp4AndEncryptedSetsAtTheirTones) {
     EXPECT_GT(end, 0u);
     EXPECT_NE(end, kFilePosError);
     EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
-    EXPECT_TRUE(PlaysTone(h, c.hz)) << Peak(h).first;
+    EXPECT_TRUE(PlaysTone(h, c.hz)) << Peak(h);
     EXPECT_GT(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD), 0u);
     EXPECT_EQ(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY), nullptr);
-    const auto http = HeaderList(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
+    const auto http = TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
     ASSERT_FALSE(http.empty());
     EXPECT_EQ(http.front(), "HTTP/1.1 200 OK");
     EXPECT_TRUE(engine_.BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.5f));
@@ -156,8 +134,8 @@ TEST_F(EngineHls, MasterPlaylistPlaysTheBestAudioVariantAndNamesTheStation) {
   const HSTREAM h = Create(server_.url("/master.m3u8"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
   engine_.BASS_ChannelPlay(h, false);
-  EXPECT_TRUE(PlaysTone(h, 800)) << Peak(h).first;
-  const auto http = HeaderList(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
+  EXPECT_TRUE(PlaysTone(h, 800)) << Peak(h);
+  const auto http = TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
   EXPECT_NE(std::find(http.begin(), http.end(), "icy-name:Fixture HLS Radio"), http.end());
   EXPECT_TRUE(Requested(server_, "/ts_800/seg0.ts"));
   EXPECT_FALSE(Requested(server_, "/ts_600/index.m3u8"));
@@ -205,10 +183,10 @@ TEST_F(EngineHls, LiveWindowStartsNearTheEdgeAndPlaysOnAcrossADiscontinuityAndAM
   const HSTREAM h = Create(server_.url("/live.m3u8"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
   engine_.BASS_ChannelPlay(h, false);
-  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h).first;
-  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h).first;
+  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
   EXPECT_TRUE(WaitUntil([&] { return Requested(server_, "/live/8.ts"); }));
-  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h).first;
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
   EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
   // Three segments from the live edge: the older ones of the first window were never asked for.
   EXPECT_TRUE(Requested(server_, "/live/3.ts"));
@@ -223,7 +201,7 @@ TEST_F(EngineHls, VodPlaysToItsEndAndTheStreamEnds) {
   const HSTREAM h = Create(server_.url("/ts_600/index.m3u8"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
   engine_.BASS_ChannelPlay(h, false);
-  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h).first;
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
   EXPECT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 0; }));
   // Played out with auto-free: the handle goes.
   EXPECT_TRUE(WaitUntil([&] {
@@ -252,7 +230,7 @@ TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
   // ADTS segments of about a second each, every one starting with an ID3 tag as packed
   // audio does; the title changes with the fourth.
   const std::string adts =
-      FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + "tone_1500_22k_mono.aac");
+      test::Media("tone_1500_22k_mono.aac");
   std::vector<std::string> segments;
   std::size_t at = 0;
   while (at + 7 <= adts.size()) {
@@ -286,7 +264,7 @@ TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
   };
   EXPECT_TRUE(metaIs("StreamTitle='First Artist - First Song';"));
   engine_.BASS_ChannelPlay(h, false);
-  EXPECT_TRUE(PlaysTone(h, 1500)) << Peak(h).first;
+  EXPECT_TRUE(PlaysTone(h, 1500)) << Peak(h);
   EXPECT_TRUE(metaIs("StreamTitle='Next Artist - Next Song';"));
   engine_.BASS_StreamFree(h);
 }
