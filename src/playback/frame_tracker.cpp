@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace orvanta {
 namespace {
@@ -67,16 +68,14 @@ std::size_t FrameTracker::FrameLength(Kind kind, const std::uint8_t* h) {
   return static_cast<std::size_t>(factor * bitrate / rate + padding);
 }
 
-std::vector<std::size_t> FrameTracker::feed(std::span<const std::uint8_t> chunk) {
-  std::vector<std::size_t> starts;
-  if (kind_ == Kind::kNone) return starts;
-  // Work on the cut header (if any) followed by the new bytes.
-  const std::size_t carried = carry_.size();
-  std::vector<std::uint8_t> work;
-  work.reserve(carried + chunk.size());
-  work.insert(work.end(), carry_.begin(), carry_.end());
-  work.insert(work.end(), chunk.begin(), chunk.end());
+FrameTracker::Ready FrameTracker::feed(std::span<const std::uint8_t> chunk) {
+  Ready ready;
+  ready.bytes.reserve(carry_.size() + chunk.size());
+  ready.bytes.insert(ready.bytes.end(), carry_.begin(), carry_.end());
+  ready.bytes.insert(ready.bytes.end(), chunk.begin(), chunk.end());
   carry_.clear();
+  if (kind_ == Kind::kNone) return ready;
+  std::vector<std::uint8_t>& work = ready.bytes;
   std::size_t i = 0;
   while (i < work.size()) {
     if (skip_ > 0) {
@@ -87,6 +86,7 @@ std::vector<std::size_t> FrameTracker::feed(std::span<const std::uint8_t> chunk)
     }
     if (work.size() - i < kHeaderBytes) {
       carry_.assign(work.begin() + static_cast<std::ptrdiff_t>(i), work.end());
+      work.resize(i);
       break;
     }
     const std::size_t length = FrameLength(kind_, &work[i]);
@@ -94,10 +94,14 @@ std::vector<std::size_t> FrameTracker::feed(std::span<const std::uint8_t> chunk)
       ++i;  // lost: look for the next sync word
       continue;
     }
-    if (i >= carried) starts.push_back(i - carried);
+    ready.starts.push_back(i);
     skip_ = length;
   }
-  return starts;
+  return ready;
+}
+
+std::vector<std::uint8_t> FrameTracker::takeHeld() {
+  return std::exchange(carry_, {});
 }
 
 }  // namespace orvanta

@@ -19,8 +19,16 @@ class FrameTracker {
   explicit FrameTracker(Kind kind) : kind_(kind) {}
   Kind kind() const noexcept { return kind_; }
 
-  // The offsets in `chunk` where a frame begins (none for kNone).
-  std::vector<std::size_t> feed(std::span<const std::uint8_t> chunk);
+  // What can be written now: the bytes held back last time, then `chunk`, less a header
+  // cut at its end (held back until the next chunk shows whether a frame starts there),
+  // and the offsets in those bytes where a frame begins (none for kNone).
+  struct Ready {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> starts;
+  };
+  Ready feed(std::span<const std::uint8_t> chunk);
+  // The bytes still held back (at the end of the stream).
+  std::vector<std::uint8_t> takeHeld();
 
   // The length of the frame whose header starts at `header` (at least 7 bytes), 0 when
   // no frame of this kind starts there.

@@ -155,7 +155,9 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
     tracker_.emplace(FrameTracker::KindFor(contentType));
     extension_ = ExtensionFor(contentType);
   }
-  const std::vector<std::size_t> starts = tracker_->feed(bytes);
+  const FrameTracker::Ready ready = tracker_->feed(bytes);
+  const std::span<const std::uint8_t> data(ready.bytes);
+  const std::vector<std::size_t>& starts = ready.starts;
   const bool framed = tracker_->kind() != FrameTracker::Kind::kNone;
   if (!started_) {
     // A framed stream's file begins with a whole frame.
@@ -163,23 +165,28 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
     const std::size_t from = framed ? starts.front() : 0;
     if (!openFile(title)) return;
     started_ = true;
-    write(bytes.subspan(from));
+    write(data.subspan(from));
     return;
   }
   if (title != title_ && framed) pendingTitle_ = title;
   if (!pendingTitle_ || starts.empty()) {
-    write(bytes);
+    write(data);
     return;
   }
   const std::size_t cut = starts.front();
-  if (!write(bytes.first(cut)) || !closeFile() || !openFile(*pendingTitle_)) return;
+  if (!write(data.first(cut)) || !closeFile() || !openFile(*pendingTitle_)) return;
   pendingTitle_.reset();
-  write(bytes.subspan(cut));
+  write(data.subspan(cut));
 }
 
 void StreamRecorder::close() {
   std::lock_guard lock(mutex_);
+  if (closed_) return;
   closed_ = true;
+  if (tracker_ && started_ && !failure_) {
+    const std::vector<std::uint8_t> held = tracker_->takeHeld();
+    write(held);
+  }
   closeFile();
 }
 

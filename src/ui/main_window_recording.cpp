@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/notices.h"
@@ -42,8 +43,17 @@ void TfrmMain::StartRecording() {
     popRecord->setChecked(false);
     return;
   }
+  // The station's own name, as the poller shows it; else the list's entry.
+  const char* headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_ICY);
+  if (headers == nullptr) headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_HTTP);
+  const TagDisplay found = ParseTags(nullptr, headers);
   const int selected = ItemIndex();
-  const QString station = selected >= 0 ? lstPlaylist->item(selected)->text() : QStringLiteral("Unknown station");
+  QString station = QStringLiteral("Unknown station");
+  if (found.stationName && !found.stationName->empty()) {
+    station = QString::fromStdU16String(*found.stationName);
+  } else if (selected >= 0) {
+    station = lstPlaylist->item(selected)->text();
+  }
   auto started = std::make_shared<StreamRecorder>(
       RecorderOptions{RecordFolder().toStdString(), station.toStdString(), {}});
   if (!engine_.SetRecordingSink(Channel, started)) {

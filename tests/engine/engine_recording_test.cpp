@@ -25,11 +25,6 @@ using test::WaitUntil;
 constexpr std::size_t kMetaint = 16000;  // one second of 128 kbit/s MP3
 constexpr double kFrameSeconds = 1152.0 / 44100.0;
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 double ProbeDuration(const std::filesystem::path& path) {
   const std::string command =
       "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path.string() + "' 2>/dev/null";
@@ -92,7 +87,7 @@ TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlo
   std::string joined;
   std::map<std::string, std::filesystem::path> byTitle;
   for (const auto& f : files) {
-    const std::string bytes = ReadAll(f);
+    const std::string bytes = FixtureServer::ReadFile(f.string());
     EXPECT_EQ(bytes.find("StreamTitle"), std::string::npos) << f;
     EXPECT_EQ(static_cast<unsigned char>(bytes.at(0)), 0xFF) << f << ": starts with a frame";
     joined += bytes;

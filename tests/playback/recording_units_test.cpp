@@ -52,10 +52,18 @@ TEST(FrameTracker, FindsEveryFrameStartWhateverTheChunks) {
       // Joined in mid-frame, as a recording that starts while the stream runs.
       const std::size_t from = 150;
       std::vector<std::size_t> found;
+      std::vector<std::uint8_t> passed;  // what the tracker let through, in order
       for (std::size_t at = from; at < frames.bytes.size(); at += chunk) {
         const auto piece = std::span(frames.bytes).subspan(at, std::min(chunk, frames.bytes.size() - at));
-        for (const std::size_t s : tracker.feed(piece)) found.push_back(at + s);
+        const auto ready = tracker.feed(piece);
+        for (const std::size_t s : ready.starts) found.push_back(from + passed.size() + s);
+        passed.insert(passed.end(), ready.bytes.begin(), ready.bytes.end());
       }
+      const auto held = tracker.takeHeld();
+      passed.insert(passed.end(), held.begin(), held.end());
+      EXPECT_TRUE(std::equal(passed.begin(), passed.end(), frames.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                             frames.bytes.end()) &&
+                  passed.size() == frames.bytes.size() - from);
       std::vector<std::size_t> expected;
       for (const std::size_t s : frames.starts) {
         if (s >= from) expected.push_back(s);
@@ -65,7 +73,8 @@ TEST(FrameTracker, FindsEveryFrameStartWhateverTheChunks) {
   }
   FrameTracker none(FrameTracker::Kind::kNone);
   const std::vector<std::uint8_t> anything(100, 0xFF);
-  EXPECT_TRUE(none.feed(anything).empty());
+  EXPECT_TRUE(none.feed(anything).starts.empty());
+  EXPECT_EQ(none.feed(anything).bytes.size(), anything.size());
   EXPECT_EQ(FrameTracker::KindFor("audio/mpeg"), FrameTracker::Kind::kMpegAudio);
   EXPECT_EQ(FrameTracker::KindFor("Audio/AACP; x=1"), FrameTracker::Kind::kAdts);
   EXPECT_EQ(FrameTracker::KindFor("application/ogg"), FrameTracker::Kind::kNone);
