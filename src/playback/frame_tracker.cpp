@@ -41,8 +41,7 @@ std::size_t FrameTracker::FrameLength(Kind kind, const std::uint8_t* h) {
   if (kind == Kind::kAdts) {
     if ((h[1] & 0xF6) != 0xF0) return 0;
     if (((h[2] >> 2) & 0x0F) >= 13) return 0;
-    const std::size_t length =
-        static_cast<std::size_t>((h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5);
+    const std::size_t length = static_cast<std::size_t>((h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5);
     return length >= kHeaderBytes ? length : 0;
   }
   if (kind != Kind::kMpegAudio || (h[1] & 0xE0) != 0xE0) return 0;

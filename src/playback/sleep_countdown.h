@@ -17,7 +17,8 @@ class SleepCountdown {
   };
 
   // Starts (or restarts) the countdown of `length`, then a fade of `fade`.
-  void start(std::chrono::milliseconds length, std::chrono::milliseconds fade, Clock::time_point now) noexcept;
+  void start(std::chrono::milliseconds length, std::chrono::milliseconds fade,
+             Clock::time_point now) noexcept;
   void cancel() noexcept { running_ = false; }
   bool running() const noexcept { return running_; }
   State at(Clock::time_point now) const noexcept;

@@ -80,9 +80,9 @@ std::string StreamRecorder::ExtensionFor(std::string_view contentType) {
     const char* extension;
   };
   static constexpr Entry kTable[] = {
-      {"audio/mpeg", "mp3"}, {"audio/mp3", "mp3"},       {"audio/x-mpeg", "mp3"}, {"audio/aac", "aac"},
-      {"audio/x-aac", "aac"}, {"audio/opus", "opus"},    {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
-      {"audio/x-ogg", "ogg"}, {"audio/flac", "flac"},    {"audio/x-flac", "flac"},
+      {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},   {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
+      {"audio/x-aac", "aac"}, {"audio/opus", "opus"}, {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
+      {"audio/x-ogg", "ogg"}, {"audio/flac", "flac"}, {"audio/x-flac", "flac"},
   };
   for (const auto& e : kTable) {
     if (type.rfind(e.prefix, 0) == 0) return e.extension;  // also audio/aacp, audio/mpeg3

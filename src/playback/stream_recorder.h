@@ -54,10 +54,10 @@ class StreamRecorder final : public RecordingSink {
   static std::string LocalTimestamp();
 
  private:
-  bool openFile(const std::string& title);       // mutex_ held
+  bool openFile(const std::string& title);          // mutex_ held
   bool write(std::span<const std::uint8_t> bytes);  // mutex_ held
-  bool closeFile();                               // mutex_ held
-  void fail(const std::string& why);              // mutex_ held
+  bool closeFile();                                 // mutex_ held
+  void fail(const std::string& why);                // mutex_ held
 
   const RecorderOptions options_;
   mutable std::mutex mutex_;

@@ -76,7 +76,8 @@ void TfrmMain::tmrSleepTimer() {
       break;
     case SleepCountdown::Phase::kCounting:
       // Tick at the fade's start at the latest.
-      tmrSleep->setInterval(static_cast<int>(std::clamp<long long>(state.untilFade.count(), 1, kCountingTickMs)));
+      tmrSleep->setInterval(
+          static_cast<int>(std::clamp<long long>(state.untilFade.count(), 1, kCountingTickMs)));
       break;
     case SleepCountdown::Phase::kFading:
       tmrSleep->setInterval(kFadingTickMs);

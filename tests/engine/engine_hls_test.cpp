@@ -15,9 +15,9 @@ namespace orvanta::engine {
 namespace {
 
 using test::CreateStream;
+using test::FftPeak;
 using test::FixtureConnection;
 using test::FixtureServer;
-using test::FftPeak;
 using test::TagLines;
 using test::WaitUntil;
 using namespace std::chrono_literals;
@@ -56,14 +56,16 @@ class EngineHls : public ::testing::Test {
 
   // Serves a segment set's files under /<set>/ (the playlist with `type`).
   void ServeSet(const std::string& set, const std::string& type = kPlaylistType) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVANTA_HLS_MEDIA_DIR "/") + set)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ORVANTA_HLS_MEDIA_DIR "/") + set)) {
       const std::string name = entry.path().filename().string();
       const std::string body = FixtureServer::ReadFile(entry.path().string());
       const std::string fileType = name.ends_with(".m3u8") ? type : "application/octet-stream";
       server_.route("/" + set + "/" + name, [=](FixtureConnection& c) { Answer(c, fileType, body); });
     }
     const std::string key = HlsFile("aes.key");
-    server_.route("/" + set + "/key.bin", [=](FixtureConnection& c) { Answer(c, "application/octet-stream", key); });
+    server_.route("/" + set + "/key.bin",
+                  [=](FixtureConnection& c) { Answer(c, "application/octet-stream", key); });
   }
 
   double Peak(HSTREAM h) {
@@ -79,8 +81,11 @@ class EngineHls : public ::testing::Test {
     });
   }
 
-  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000,
-                                     .bufferMs = 2000, .reconnectBaseMs = 200}};
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy",
+                                     .diskOutputPath = {},
+                                     .readStallMs = 15000,
+                                     .bufferMs = 2000,
+                                     .reconnectBaseMs = 200}};
   FixtureServer server_;
 };
 
@@ -94,9 +99,9 @@ TEST_F(EngineHls, PlaysTsFragmentedMp4AndEncryptedSetsAtTheirTones) {
   const std::vector<Case> cases = {
       {"ts_1000", kPlaylistType, 1000, true},
       {"fmp4_1500", "application/x-mpegurl", 1500, true},
-      {"aes_iv_900", "audio/mpegurl", 900, true},          // IV from the key tag
+      {"aes_iv_900", "audio/mpegurl", 900, true},                // IV from the key tag
       {"aes_seq_1200", "application/octet-stream", 1200, true},  // IV from the sequence number; body sniffed
-      {"ts_1000", kPlaylistType, 1000, false},              // HLS plays with station lists switched off too
+      {"ts_1000", kPlaylistType, 1000, false},  // HLS plays with station lists switched off too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
@@ -163,8 +168,9 @@ TEST_F(EngineHls, LiveWindowStartsNearTheEdgeAndPlaysOnAcrossADiscontinuityAndAM
   server_.route("/live.m3u8", [=](FixtureConnection& c) {
     const int last = head();
     const int first = std::max(0, last - 5);
-    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
-                       std::to_string(first) + "\n";
+    std::string text =
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) +
+        "\n";
     for (int seq = first; seq <= last; ++seq) {
       if (program[static_cast<std::size_t>(seq)].discontinuity) text += "#EXT-X-DISCONTINUITY\n";
       text += "#EXTINF:1.0,\nlive/" + std::to_string(seq) + ".ts\n";
@@ -229,8 +235,7 @@ std::string Id3Title(const std::string& artist, const std::string& title) {
 TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
   // ADTS segments of about a second each, every one starting with an ID3 tag as packed
   // audio does; the title changes with the fourth.
-  const std::string adts =
-      test::Media("tone_1500_22k_mono.aac");
+  const std::string adts = test::Media("tone_1500_22k_mono.aac");
   std::vector<std::string> segments;
   std::size_t at = 0;
   while (at + 7 <= adts.size()) {
@@ -248,7 +253,8 @@ TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::string body =
         (i < 3 ? Id3Title("First Artist", "First Song") : Id3Title("Next Artist", "Next Song")) + segments[i];
-    server_.route("/aac/" + std::to_string(i) + ".aac", [=](FixtureConnection& c) { Answer(c, "audio/aac", body); });
+    server_.route("/aac/" + std::to_string(i) + ".aac",
+                  [=](FixtureConnection& c) { Answer(c, "audio/aac", body); });
     playlist += "#EXTINF:1.0,\naac/" + std::to_string(i) + ".aac\n";
   }
   playlist += "#EXT-X-ENDLIST\n";
@@ -282,14 +288,17 @@ TEST_F(EngineHls, HostilePlaylistsFailWithClearErrors) {
   };
   const std::vector<Case> cases = {
       {"over 1 MiB", huge, BASS_ERROR_FILEFORM},
-      {"master naming itself", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nlist.m3u8\n", BASS_ERROR_FILEFORM},
+      {"master naming itself", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nlist.m3u8\n",
+       BASS_ERROR_FILEFORM},
       {"media naming itself as a segment", media + "list.m3u8\n#EXT-X-ENDLIST\n", BASS_ERROR_FILEFORM},
       {"file: segment", media + "file:///etc/passwd\n", BASS_ERROR_ILLPARAM},
-      {"key that fails", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=AES-128,URI=\"/nokey\"\n"
-                         "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
+      {"key that fails",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=AES-128,URI=\"/nokey\"\n"
+       "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
        BASS_ERROR_FILEOPEN},
-      {"SAMPLE-AES", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"/seg.ts\"\n"
-                     "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
+      {"SAMPLE-AES",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"/seg.ts\"\n"
+       "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
        BASS_ERROR_CODEC},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 // Pure pieces of HLS: playlist reading, variant choice, URL resolution, ID3 titles and
 // AES-128 decryption.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 
 #include "engine/audio_engine.h"
@@ -74,11 +73,14 @@ TEST(HlsPlaylist, RefusesHostileLists) {
   const std::vector<Case> cases = {
       {"over 1 MiB", huge, BASS_ERROR_FILEFORM},
       {"over 10000 entries", many, BASS_ERROR_FILEFORM},
-      {"file segment", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile:///etc/passwd\n", BASS_ERROR_ILLPARAM},
+      {"file segment", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile:///etc/passwd\n",
+       BASS_ERROR_ILLPARAM},
       {"data key", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"data:text/plain,abc\"\n#EXTINF:1,\na.ts\n",
        BASS_ERROR_ILLPARAM},
-      {"ftp variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nftp://127.0.0.1/v.m3u8\n", BASS_ERROR_ILLPARAM},
-      {"bad IV", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xZZ\n#EXTINF:1,\na.ts\n", BASS_ERROR_FILEFORM},
+      {"ftp variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nftp://127.0.0.1/v.m3u8\n",
+       BASS_ERROR_ILLPARAM},
+      {"bad IV", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xZZ\n#EXTINF:1,\na.ts\n",
+       BASS_ERROR_FILEFORM},
       {"master without variants", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x\"\n",
        BASS_ERROR_FILEFORM},
       {"not HLS", "#EXTM3U\nhttp://127.0.0.1/radio\n", BASS_ERROR_FILEFORM},
@@ -102,8 +104,9 @@ TEST(HlsPlaylist, ChoosesTheBestAudioVariantUpTo320k) {
            uri + "\n";
   };
   const std::vector<Case> cases = {
-      {"highest under the cap", "#EXTM3U\n" + inf(64000, audio, "a64.m3u8") + inf(320000, audio, "a320.m3u8") +
-                                    inf(192000, audio, "a192.m3u8") + inf(500000, audio, "a500.m3u8"),
+      {"highest under the cap",
+       "#EXTM3U\n" + inf(64000, audio, "a64.m3u8") + inf(320000, audio, "a320.m3u8") +
+           inf(192000, audio, "a192.m3u8") + inf(500000, audio, "a500.m3u8"),
        "a320.m3u8"},
       {"all above the cap: the lowest",
        "#EXTM3U\n" + inf(900000, audio, "a900.m3u8") + inf(400000, audio, "a400.m3u8"), "a400.m3u8"},
@@ -136,13 +139,14 @@ TEST(HlsPlaylist, ResolvesReferences) {
   EXPECT_EQ(ResolveUrl(kBase, "../../e.ts"), "http://127.0.0.1:8000/e.ts");
 }
 
-std::vector<std::uint8_t> TextFrame(const char* id, std::uint8_t encoding, const std::vector<std::uint8_t>& text,
-                                    bool v24) {
+std::vector<std::uint8_t> TextFrame(const char* id, std::uint8_t encoding,
+                                    const std::vector<std::uint8_t>& text, bool v24) {
   std::vector<std::uint8_t> f(id, id + 4);
   const std::size_t size = text.size() + 1;
   if (v24) {
-    f.insert(f.end(), {static_cast<std::uint8_t>((size >> 21) & 0x7F), static_cast<std::uint8_t>((size >> 14) & 0x7F),
-                       static_cast<std::uint8_t>((size >> 7) & 0x7F), static_cast<std::uint8_t>(size & 0x7F)});
+    f.insert(f.end(),
+             {static_cast<std::uint8_t>((size >> 21) & 0x7F), static_cast<std::uint8_t>((size >> 14) & 0x7F),
+              static_cast<std::uint8_t>((size >> 7) & 0x7F), static_cast<std::uint8_t>(size & 0x7F)});
   } else {
     f.insert(f.end(), {0, 0, static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size & 0xFF)});
   }
@@ -179,7 +183,8 @@ TEST(Id3Tags, TitlesFromTextFramesInEveryEncoding) {
     std::vector<std::uint8_t> tag;
     std::string expected;
   };
-  const std::vector<std::uint8_t> utf16Title = {0xFF, 0xFE, 'S', 0, 0xE9, 0, 0x3C, 0xD8, 0xB5, 0xDF};  // "Sé🎵"
+  const std::vector<std::uint8_t> utf16Title = {0xFF, 0xFE, 'S',  0,    0xE9,
+                                                0,    0x3C, 0xD8, 0xB5, 0xDF};  // "Sé🎵"
   const std::vector<Case> cases = {
       {"v2.4 UTF-8 both",
        Tag(4, {TextFrame("TPE1", 3, Ascii("Artist"), true), TextFrame("TIT2", 3, Ascii("Song"), true)}),
@@ -190,7 +195,8 @@ TEST(Id3Tags, TitlesFromTextFramesInEveryEncoding) {
        "StreamTitle='S\xC3\xA9\xF0\x9F\x8E\xB5';"},
       {"artist alone", Tag(4, {TextFrame("TPE1", 3, Ascii("Only"), true)}), "StreamTitle='Only';"},
       {"timestamp only (PRIV)", Tag(4, {TextFrame("PRIV", 0, Ascii("com.apple.streaming"), true)}), ""},
-      {"frame size beyond the tag", [] {
+      {"frame size beyond the tag",
+       [] {
          auto t = Tag(4, {TextFrame("TIT2", 3, Ascii("Song"), true)});
          t[10 + 7] = 0x7F;  // the frame claims far more than there is
          return t;

@@ -48,9 +48,11 @@ class EngineRecording : public ::testing::Test {
     // Titles at known places: A after the 1st second, B after the 3rd, C after the 5th.
     audio_ = test::Media("tone_1000_44k_stereo.mp3");
     const std::string wire = FixtureServer::WithIcyMetadata(
-        audio_, kMetaint, {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
+        audio_, kMetaint,
+        {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
     server_.route("/radio", [wire](FixtureConnection& c) {
-      c.send(test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
+      c.send(
+          test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
       c.sendPaced(wire, 48 * 1024);
       c.stall();
     });
@@ -59,8 +61,10 @@ class EngineRecording : public ::testing::Test {
 
   std::shared_ptr<StreamRecorder> Recorder(const std::filesystem::path& folder) {
     auto counter = std::make_shared<int>(0);
-    return std::make_shared<StreamRecorder>(RecorderOptions{
-        folder, "Rec FM / Loopback", [counter] { return "2026-01-01 00-00-0" + std::to_string((*counter)++); }});
+    return std::make_shared<StreamRecorder>(RecorderOptions{folder, "Rec FM / Loopback", [counter] {
+                                                              return "2026-01-01 00-00-0" +
+                                                                     std::to_string((*counter)++);
+                                                            }});
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
@@ -75,7 +79,8 @@ TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlo
   auto recorder = Recorder(folder_);
   ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
   ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
-  ASSERT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
   ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
   recorder->close();
   EXPECT_FALSE(recorder->failure().has_value());
@@ -139,9 +144,11 @@ TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotTheP
     ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
     EXPECT_TRUE(WaitUntil([&] { return recorder->failure().has_value(); }));
     ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_NE(recorder->failure().value_or("").find(c.message), std::string::npos) << recorder->failure().value_or("");
+    EXPECT_NE(recorder->failure().value_or("").find(c.message), std::string::npos)
+        << recorder->failure().value_or("");
     // The stream plays on to the end of what the station sends.
-    EXPECT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
     EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
     engine_.BASS_StreamFree(h);
   }

@@ -32,13 +32,18 @@ Frames MakeFrames(FrameTracker::Kind kind, int count) {
       length = padded ? 418 : 417;  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
     } else {
       length = 200 + static_cast<std::size_t>(random() % 300);
-      header = {0xFF, 0xF1, 0x50, static_cast<std::uint8_t>(0x80 | ((length >> 11) & 0x03)),
-                static_cast<std::uint8_t>((length >> 3) & 0xFF), static_cast<std::uint8_t>(((length & 0x07) << 5) | 0x1F),
+      header = {0xFF,
+                0xF1,
+                0x50,
+                static_cast<std::uint8_t>(0x80 | ((length >> 11) & 0x03)),
+                static_cast<std::uint8_t>((length >> 3) & 0xFF),
+                static_cast<std::uint8_t>(((length & 0x07) << 5) | 0x1F),
                 0xFC};
     }
     EXPECT_EQ(FrameTracker::FrameLength(kind, header.data()), length);
     f.bytes.insert(f.bytes.end(), header.begin(), header.end());
-    for (std::size_t j = header.size(); j < length; ++j) f.bytes.push_back(static_cast<std::uint8_t>(random() % 0xF0));
+    for (std::size_t j = header.size(); j < length; ++j)
+      f.bytes.push_back(static_cast<std::uint8_t>(random() % 0xF0));
   }
   return f;
 }
@@ -61,8 +66,8 @@ TEST(FrameTracker, FindsEveryFrameStartWhateverTheChunks) {
       }
       const auto held = tracker.takeHeld();
       passed.insert(passed.end(), held.begin(), held.end());
-      EXPECT_TRUE(std::equal(passed.begin(), passed.end(), frames.bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                             frames.bytes.end()) &&
+      EXPECT_TRUE(std::equal(passed.begin(), passed.end(),
+                             frames.bytes.begin() + static_cast<std::ptrdiff_t>(from), frames.bytes.end()) &&
                   passed.size() == frames.bytes.size() - from);
       std::vector<std::size_t> expected;
       for (const std::size_t s : frames.starts) {

@@ -22,7 +22,8 @@ std::optional<std::vector<std::uint8_t>> DecryptAes128Cbc(std::span<const std::u
   }
   std::unique_ptr<EVP_CIPHER_CTX, CipherFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return std::nullopt;
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data()) != 1) return std::nullopt;
+  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data()) != 1)
+    return std::nullopt;
   std::vector<std::uint8_t> out(data.size() + 16);
   int written = 0;
   if (EVP_DecryptUpdate(ctx.get(), out.data(), &written, data.data(), static_cast<int>(data.size())) != 1) {

@@ -43,7 +43,8 @@ std::map<std::string, std::string, std::less<>> Attributes(std::string_view list
     std::string value;
     if (!list.empty() && list.front() == '"') {
       const auto close = list.find('"', 1);
-      value = std::string(list.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      value =
+          std::string(list.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
       list.remove_prefix(close == std::string_view::npos ? list.size() : close + 1);
       const auto comma = list.find(',');
       list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
@@ -133,7 +134,8 @@ std::string ResolveUrl(const std::string& base, const std::string& reference) {
   if (!url) return {};
   if (curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
   // A relative reference is resolved against the URL already set.
-  if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
+  if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return {};
   char* text = nullptr;
   if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) return {};
   std::string out(text);
@@ -231,7 +233,8 @@ HlsParseResult ParseHlsPlaylist(std::string_view text, const std::string& baseUr
     }
     const auto colon = line.find(':');
     const std::string_view tag = line.substr(0, colon);
-    const std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    const std::string_view value =
+        colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     if (tag == "#EXT-X-STREAM-INF") {
       p.master = true;
       const auto attrs = Attributes(value);

@@ -156,7 +156,8 @@ HlsSource::Step HlsSource::classify(const FetchResult& r) const {
   if (stopRequested_.load()) return Step::kStopped;
   if (r.error == BASS_OK) return Step::kOk;
   if (r.tooLarge) return Step::kFatal;
-  if (r.result == CURLE_HTTP_RETURNED_ERROR && (r.httpStatus == 404 || r.httpStatus == 410)) return Step::kSkip;
+  if (r.result == CURLE_HTTP_RETURNED_ERROR && (r.httpStatus == 404 || r.httpStatus == 410))
+    return Step::kSkip;
   if (r.timedOut || ShouldRetryTransfer(r.result, r.httpStatus, false)) return Step::kRetry;
   return Step::kFatal;
 }
@@ -215,7 +216,8 @@ bool HlsSource::writeAll(std::span<const std::uint8_t> bytes) {
       if (!ring_.waitForLevelAtMost(high * 3 / 4)) return false;
       continue;
     }
-    const std::size_t n = ring_.write(bytes.first(std::min({bytes.size(), kWriteChunk, ring_.capacity() - level})));
+    const std::size_t n =
+        ring_.write(bytes.first(std::min({bytes.size(), kWriteChunk, ring_.capacity() - level})));
     if (n == 0) return false;
     downloaded_.fetch_add(n);
     written_ += n;
@@ -358,8 +360,9 @@ void HlsSource::run() {
   std::uint64_t next = media_.mediaSequence;
   if (!media_.segments.empty()) {
     const std::size_t count = media_.segments.size();
-    const std::size_t first =
-        media_.endList || count <= kLiveStartSegments ? 0 : count - static_cast<std::size_t>(kLiveStartSegments);
+    const std::size_t first = media_.endList || count <= kLiveStartSegments
+                                  ? 0
+                                  : count - static_cast<std::size_t>(kLiveStartSegments);
     next = media_.segments[first].sequence;
   }
   auto lastLoad = Clock::now();
@@ -407,7 +410,8 @@ void HlsSource::run() {
     while (!stopRequested_.load()) {
       const auto it = std::find_if(media_.segments.begin(), media_.segments.end(),
                                    [&](const HlsSegment& s) { return s.sequence == next; });
-      if (it == media_.segments.end() && !media_.segments.empty() && next < media_.segments.front().sequence) {
+      if (it == media_.segments.end() && !media_.segments.empty() &&
+          next < media_.segments.front().sequence) {
         // The live window moved past us (a long pause, a slow network): skip ahead.
         next = media_.segments.front().sequence;
         boundaryDue_ = true;
@@ -416,10 +420,12 @@ void HlsSource::run() {
       if (it == media_.segments.end()) {
         if (media_.endList) return finish(BASS_OK);  // played to the end
         const double target = media_.targetDuration > 0 ? media_.targetDuration : 1.0;
-        const auto interval = std::chrono::milliseconds(static_cast<long long>(target * (loadBroughtNew ? 1000 : 500)));
+        const auto interval =
+            std::chrono::milliseconds(static_cast<long long>(target * (loadBroughtNew ? 1000 : 500)));
         const auto due = lastLoad + interval;
         if (const auto now = Clock::now(); due > now) {
-          if (!sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now))) return finish(BASS_OK);
+          if (!sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now)))
+            return finish(BASS_OK);
         }
         const int loaded = reload();
         lastLoad = Clock::now();

@@ -79,15 +79,17 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
     }
     if (done || running == 0) break;
     const auto now = Clock::now();
-    auto deadline = lastActivity_ + std::chrono::milliseconds(
-                                        out.headerLines.empty() ? settings_.connectTimeoutMs : settings_.stallMs);
+    auto deadline =
+        lastActivity_ +
+        std::chrono::milliseconds(out.headerLines.empty() ? settings_.connectTimeoutMs : settings_.stallMs);
     if (out.headerLines.empty()) deadline = std::min(deadline, headerDeadline);
     if (now >= deadline) {
       out.timedOut = true;
       break;
     }
     const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)), nullptr);
+    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
+                    nullptr);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.httpStatus);
   char* effective = nullptr;
@@ -108,7 +110,8 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
   } else if (!done) {
     out.error = BASS_ERROR_FILEOPEN;
   } else if (result != CURLE_OK) {
-    out.error = result == CURLE_WRITE_ERROR ? BASS_ERROR_FILEOPEN : ErrorCodeForTransfer(result, out.httpStatus);
+    out.error =
+        result == CURLE_WRITE_ERROR ? BASS_ERROR_FILEOPEN : ErrorCodeForTransfer(result, out.httpStatus);
   }
   return out;
 }

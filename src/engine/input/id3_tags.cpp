@@ -13,7 +13,8 @@ std::uint32_t SyncSafe(const std::uint8_t* p) {
 }
 
 std::uint32_t BigEndian(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+         std::uint32_t{p[3]};
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
