@@ -19,6 +19,9 @@ packages=(
   icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
   libx11-dev  # the test harness asks X who owns the tray selection
+  # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
+  # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
+  dbus-daemon playerctl systemd libglib2.0-bin dunst
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
 )

@@ -21,6 +21,7 @@
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/shell.h"
+#include "ui/desktop/desktop_integration.h"
 #include "ui/style.h"
 
 namespace orvanta {
@@ -127,6 +128,8 @@ int Run(int argc, char** argv) {
 
   ApplyVisualStyle(app);
   SetApplicationTitle(kTitle);
+  // Media keys, the desktop's media controls and title notifications; it goes before the window.
+  auto desktopIntegration = std::make_unique<desktop::DesktopIntegration>(*mainWindow);
 
   if (endRequestedEarly) {
     mainWindow->EndSessionRequested();
@@ -138,6 +141,7 @@ int Run(int argc, char** argv) {
   }
 
   // The main window's destruction frees the engine; the settings file goes after it.
+  desktopIntegration.reset();
   mainWindow.reset();
   settings.reset();
   return 0;

@@ -86,6 +86,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TSpectrum> WidgetSpectrum;
   bool showMainFormOnStart = true;  // Application.ShowMainForm
   bool quitRequested = false;       // Exit or end of session asked for; ends the buffering wait
+  int bufferingWaits = 0;           // Play's buffering waits running (nested Plays count each)
 
   // ---- controls ----
   QGroupBox* grpAbout = nullptr;
@@ -223,6 +224,11 @@ class TfrmMain : public QMainWindow {
   // The selected position of the station list, -1 when nothing is selected.
   int ItemIndex() const;
   void SetItemIndex(int index);
+
+ signals:
+  // After every change of the playback state: a stream created, Play's wait over, Pause,
+  // Resume, Stop.
+  void PlaybackChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,5 @@
-// The later tray items (recording, the sleep timer), kept as one group behind a
-// separator after the original items, and the extras the tray hint shows for them.
+// The later tray items (recording, the sleep timer), one group behind a separator above
+// Exit's (the desktop integration's item joins it), and the extras the tray hint shows.
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -20,11 +20,17 @@ constexpr int kFadingTickMs = 100;
 }  // namespace
 
 void TfrmMain::BuildExtraTrayItems() {
-  popSepExtras = popTray->addSeparator();
+  // One group above the separator that sets Exit apart; later items join it.
+  QAction* before = nullptr;
+  for (QAction* action : popTray->actions()) {
+    if (action->objectName() == QLatin1String("popSep2")) before = action;
+  }
+  popSepExtras = popTray->insertSeparator(before);
   popSepExtras->setObjectName(QStringLiteral("popSepExtras"));
 
-  popRecord = popTray->addAction(QStringLiteral("Record"));
+  popRecord = new QAction(QStringLiteral("Record"), popTray);
   popRecord->setObjectName(QStringLiteral("popRecord"));
+  popTray->insertAction(before, popRecord);
   popRecord->setCheckable(true);
   connect(popRecord, &QAction::triggered, this, [this] { popRecordClick(); });
 
@@ -41,7 +47,7 @@ void TfrmMain::BuildExtraTrayItems() {
     connect(action, &QAction::triggered, this, [this, minutes] { SetSleepTimer(minutes); });
     popSleepTimes.append(action);
   }
-  popTray->addMenu(popSleep)->setObjectName(QStringLiteral("popSleepMenu"));
+  popTray->insertMenu(before, popSleep)->setObjectName(QStringLiteral("popSleepMenu"));
 
   tmrSleep = new QTimer(this);
   tmrSleep->setObjectName(QStringLiteral("tmrSleep"));

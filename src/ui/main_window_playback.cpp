@@ -88,16 +88,23 @@ void TfrmMain::cmdPlayClick() {
   }
 
   const int stopsBefore = stopCount_;
+  ++bufferingWaits;
+  emit PlaybackChanged();
   BufferingWait();
+  --bufferingWaits;
   // Quitting: nothing more to start.
   if (quitRequested) return;
   // A Stop during the wait has the last word: no stream, nothing running.
-  if (Channel == 0 && stopCount_ != stopsBefore) return;
+  if (Channel == 0 && stopCount_ != stopsBefore) {
+    emit PlaybackChanged();
+    return;
+  }
 
   engine_.BASS_ChannelPlay(Channel, false);
   SetPauseCaptions(kPauseCaption);
   tmrSpectum->start();
   RepaintSpectrumBoxes();
+  emit PlaybackChanged();
 }
 
 void TfrmMain::BufferingWait() {
@@ -130,6 +137,7 @@ void TfrmMain::cmdPauseClick() {
     tmrSpectum->start();
   }
   RepaintSpectrumBoxes();
+  emit PlaybackChanged();
 }
 
 void TfrmMain::cmdStopClick() {
@@ -141,6 +149,7 @@ void TfrmMain::cmdStopClick() {
   tmrSpectum->stop();
   RepaintSpectrumBoxes();
   ProgressBar1->setValue(0);
+  emit PlaybackChanged();
 }
 
 void TfrmMain::scrlVolChange() {

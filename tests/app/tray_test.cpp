@@ -69,12 +69,12 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popPlay", "Play", 3},
               {"popPause", "Pause", 4},
               {"popStop", "Stop", 5},
-              {"popSep2", "", 0},
-              {"popExit", "Exit", 6},
-              // The later items, one group after the original ones.
+              // The later items, one group above Exit's separator.
               {"popSepExtras", "", 0},
               {"popRecord", "Record", -1},
-              {"popSleepMenu", "Sleep timer", -1}});
+              {"popSleepMenu", "Sleep timer", -1},
+              {"popSep2", "", 0},
+              {"popExit", "Exit", 6}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},

@@ -231,8 +231,15 @@ void IcecastStation::startSource() {
     // Ogg pages default to 1 s; short ones let the mount go live in well under a second.
     spawn.argv.insert(spawn.argv.end() - 3, {"-page_duration", "100000"});
   }
-  source_ = std::make_unique<ChildProcess>(std::move(spawn));
-  if (!waitUntilLive()) throw std::runtime_error("the mount " + url() + " did not go live\n" + diagnostics());
+  // On a loaded machine the source has been seen to end at once without a word; a fresh
+  // one then connects, so a source that died early gets two more tries.
+  for (int attempt = 1;; ++attempt) {
+    source_ = std::make_unique<ChildProcess>(spawn);
+    if (waitUntilLive()) break;
+    if (attempt == 3 || sourceRunning() || !serverRunning()) {
+      throw std::runtime_error("the mount " + url() + " did not go live\n" + diagnostics());
+    }
+  }
   if (!title_.empty()) setTitle(title_);
 }
 
