@@ -311,12 +311,13 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     item->trigger();
     EXPECT_EQ(settings->ReadString("Orvanta", "Notify", "<absent>"), c.checked ? "1" : "0");
   }
-  // Without the integration the menu is as it always was.
+  // Without the integration the menu is as the window builds it.
   integration.reset();
   QStringList names;
   for (QAction* action : window->popTray->actions()) names << action->objectName();
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
-                                "popPause", "popStop", "popSep2", "popExit"}));
+                                "popPause", "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popSep2",
+                                "popExit"}));
 }
 
 }  // namespace
