@@ -19,6 +19,7 @@ packages=(
   icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
   libx11-dev  # the test harness asks X who owns the tray selection
+  python3  # the fake station directory (tests/fixtures/fake_directory.py), reading PLS back
   # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
   # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
   dbus-daemon playerctl systemd libglib2.0-bin dunst

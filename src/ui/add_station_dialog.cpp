@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "directory/station_names.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/labels.h"
@@ -25,14 +26,6 @@ constexpr int kClientHeight = 117;
 
 void DialogNotice(const QString& text) {
   ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None});
-}
-
-bool HasLineBreakOrNul(const QString& text) {
-  return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
-}
-
-bool IsQuote(QChar c) {
-  return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
 
 }  // namespace
@@ -96,11 +89,7 @@ QString TfrmPlaylist::TrimControls(const QString& text) {
 }
 
 QString TfrmPlaylist::StationNameProblem(const QString& name) {
-  // A key ends at its first "=", a line break ends the entry, "[" opens a section, ";" a
-  // comment, and quotes around it are taken off when it is read back.
-  if (name.contains(QLatin1Char('=')) || HasLineBreakOrNul(name) || name.startsWith(QLatin1Char('[')) ||
-      name.startsWith(QLatin1Char(';')) ||
-      (!name.isEmpty() && (IsQuote(name.front()) || IsQuote(name.back())))) {
+  if (!name.isEmpty() && !directory::IsStorableStationName(name.toStdString())) {
     return QStringLiteral(
         "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
         "\";\", "
@@ -110,7 +99,7 @@ QString TfrmPlaylist::StationNameProblem(const QString& name) {
 }
 
 QString TfrmPlaylist::StationUrlProblem(const QString& url) {
-  if (HasLineBreakOrNul(url) || (url.size() >= 2 && IsQuote(url.front()) && url.back() == url.front())) {
+  if (!directory::IsStorableStationUrl(url.toStdString())) {
     return QStringLiteral(
         "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
   }

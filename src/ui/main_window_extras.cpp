@@ -1,5 +1,5 @@
-// The later tray items (recording, the sleep timer), one group behind a separator above
-// Exit's (the desktop integration's item joins it), and the extras the tray hint shows.
+// The later tray items (recording, the sleep timer), in the one group of added items behind
+// a separator after Exit, and the extras the tray hint shows for them.
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/main_window.h"
+#include "ui/menu_group.h"
 
 namespace orvanta {
 namespace {
@@ -20,17 +21,10 @@ constexpr int kFadingTickMs = 100;
 }  // namespace
 
 void TfrmMain::BuildExtraTrayItems() {
-  // One group above the separator that sets Exit apart; later items join it.
-  QAction* before = nullptr;
-  for (QAction* action : popTray->actions()) {
-    if (action->objectName() == QLatin1String("popSep2")) before = action;
-  }
-  popSepExtras = popTray->insertSeparator(before);
-  popSepExtras->setObjectName(QStringLiteral("popSepExtras"));
-
-  popRecord = new QAction(QStringLiteral("Record"), popTray);
+  // With the other added items: one group behind one separator, after Exit.
+  popSepExtras = AddedItemsSeparator(popTray, QStringLiteral("popSepExtras"));
+  popRecord = popTray->addAction(QStringLiteral("Record"));
   popRecord->setObjectName(QStringLiteral("popRecord"));
-  popTray->insertAction(before, popRecord);
   popRecord->setCheckable(true);
   connect(popRecord, &QAction::triggered, this, [this] { popRecordClick(); });
 
@@ -47,7 +41,7 @@ void TfrmMain::BuildExtraTrayItems() {
     connect(action, &QAction::triggered, this, [this, minutes] { SetSleepTimer(minutes); });
     popSleepTimes.append(action);
   }
-  popTray->insertMenu(before, popSleep)->setObjectName(QStringLiteral("popSleepMenu"));
+  popTray->addMenu(popSleep)->setObjectName(QStringLiteral("popSleepMenu"));
 
   tmrSleep = new QTimer(this);
   tmrSleep->setObjectName(QStringLiteral("tmrSleep"));

@@ -20,6 +20,7 @@
 #include "ui/about_box.h"
 #include "ui/main_window.h"
 #include "ui/desktop_widget.h"
+#include "ui/station_directory_actions.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/shell.h"
@@ -314,6 +315,9 @@ void TfrmMain::BuildTrayAndMenus() {
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
   TrayIcon1->show();
+
+  // Finding, importing and exporting stations: menu items behind their own separator.
+  StationDirectoryActions::Install(*this);
 }
 
 }  // namespace orvanta

@@ -69,16 +69,23 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popPlay", "Play", 3},
               {"popPause", "Pause", 4},
               {"popStop", "Stop", 5},
-              // The later items, one group above Exit's separator.
+              {"popSep2", "", 0},
+              {"popExit", "Exit", 6},
+              // Items added later join as one group behind one separator.
               {"popSepExtras", "", 0},
               {"popRecord", "Record", -1},
               {"popSleepMenu", "Sleep timer", -1},
-              {"popSep2", "", 0},
-              {"popExit", "Exit", 6}});
+              {"popFindStations", "Find stations...", -1},
+              {"popImportStations", "Import stations...", -1},
+              {"popExportStations", "Export stations...", -1}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},
-              {"mnuEditManually", "Edit manually...", 2}});
+              {"mnuEditManually", "Edit manually...", 2},
+              {"mnuSepExtras", "", 0},
+              {"mnuFindStations", "Find stations...", -1},
+              {"mnuImportStations", "Import stations...", -1},
+              {"mnuExportStations", "Export stations...", -1}});
   EXPECT_EQ(w.TrayIcon1->contextMenu(), w.popTray);
   // Each menu shows its pictures at the size its list is drawn for.
   EXPECT_EQ(w.popTray->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w.popTray), 24);

@@ -300,8 +300,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     for (QAction* action : window->popTray->actions()) names << action->objectName();
     EXPECT_EQ(names,
               QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                           "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popNotify", "popSep2",
-                           "popExit"}));
+                           "popStop", "popSep2", "popExit", "popSepExtras", "popRecord", "popSleepMenu",
+                           "popFindStations", "popImportStations", "popExportStations", "popNotify"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
@@ -311,13 +311,13 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     item->trigger();
     EXPECT_EQ(settings->ReadString("Orvanta", "Notify", "<absent>"), c.checked ? "1" : "0");
   }
-  // Without the integration the menu is as the window builds it.
+  // Without the integration the menu is as it always was, with the other added items.
   integration.reset();
   QStringList names;
   for (QAction* action : window->popTray->actions()) names << action->objectName();
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
-                                "popPause", "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popSep2",
-                                "popExit"}));
+                                "popPause", "popStop", "popSep2", "popExit", "popSepExtras", "popRecord",
+                                "popSleepMenu", "popFindStations", "popImportStations", "popExportStations"}));
 }
 
 }  // namespace

@@ -43,20 +43,21 @@ std::vector<float> Volumes(const FakeEngine& engine, HSTREAM handle) {
   return out;
 }
 
-TEST_F(ExtrasTest, NewTrayItemsFormOneGroupAboveExit) {
+TEST_F(ExtrasTest, NewTrayItemsJoinTheOneGroupAfterExit) {
   TfrmMain& w = Start();
   const QList<QAction*> actions = w.popTray->actions();
-  const auto stopAt = actions.indexOf(w.popStop);
-  ASSERT_GE(stopAt, 0);
-  ASSERT_EQ(actions.size(), stopAt + 6);
-  EXPECT_TRUE(actions[stopAt + 1]->isSeparator());
-  EXPECT_EQ(actions[stopAt + 2], w.popRecord);
+  const auto exitAt = actions.indexOf(w.popExit);
+  ASSERT_GE(exitAt, 0);
+  ASSERT_GE(actions.size(), exitAt + 4);
+  EXPECT_TRUE(actions[exitAt + 1]->isSeparator());
+  EXPECT_EQ(actions[exitAt + 1]->objectName(), "popSepExtras");
+  EXPECT_EQ(actions[exitAt + 2], w.popRecord);
   EXPECT_TRUE(w.popRecord->isCheckable());
   EXPECT_EQ(w.popRecord->text(), "Record");
-  EXPECT_EQ(actions[stopAt + 3]->menu(), w.popSleep);
-  EXPECT_EQ(actions[stopAt + 3]->text(), "Sleep timer");
-  EXPECT_EQ(actions[stopAt + 4]->objectName(), "popSep2");
-  EXPECT_EQ(actions[stopAt + 5], w.popExit);
+  EXPECT_EQ(actions[exitAt + 3]->menu(), w.popSleep);
+  EXPECT_EQ(actions[exitAt + 3]->text(), "Sleep timer");
+  // No second separator: everything after it is one group.
+  for (qsizetype i = exitAt + 2; i < actions.size(); ++i) EXPECT_FALSE(actions[i]->isSeparator());
   QStringList captions;
   for (QAction* a : w.popSleep->actions()) captions << a->text();
   EXPECT_EQ(captions, QStringList({"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"}));

@@ -18,6 +18,7 @@
 #include "ui/desktop/now_playing.h"
 #include "ui/desktop/title_notifier.h"
 #include "ui/main_window.h"
+#include "ui/menu_group.h"
 
 namespace orvanta::desktop {
 namespace {
@@ -54,8 +55,7 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConn
 }
 
 DesktopIntegration::~DesktopIntegration() {
-  delete popNotify_;
-  delete popNotifySep_;
+  delete popNotify_;  // the group's separator stays: other added items share it
 }
 
 // ---- the tray item ----
@@ -63,20 +63,12 @@ DesktopIntegration::~DesktopIntegration() {
 void DesktopIntegration::AddNotifyItem() {
   QMenu* menu = window_.popTray;
   if (menu == nullptr) return;
-  // A group of its own behind a separator, above the one that sets Exit apart.
-  QAction* before = nullptr;
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() == QLatin1String("popSep2")) before = action;
-  }
-  // The later tray items form one group: join the window's when it has one.
-  if (window_.popSepExtras == nullptr) {
-    popNotifySep_ = menu->insertSeparator(before);
-    popNotifySep_->setObjectName(QStringLiteral("popSepDesktop"));
-  }
+  // With the other added items: one group behind one separator, after Exit.
+  AddedItemsSeparator(menu, QStringLiteral("popSepExtras"));
   popNotify_ = new QAction(QStringLiteral("Title notifications"), menu);
   popNotify_->setObjectName(QStringLiteral("popNotify"));
   popNotify_->setCheckable(true);
-  menu->insertAction(before, popNotify_);
+  menu->addAction(popNotify_);
   try {
     popNotify_->setChecked(window_.Settings().ReadBool("Orvanta", "Notify", false));
   } catch (...) {

@@ -63,7 +63,6 @@ class DesktopIntegration : public QObject, public PlayerCommands {
 
   TfrmMain& window_;
   QAction* popNotify_ = nullptr;
-  QAction* popNotifySep_ = nullptr;
   MprisService* service_ = nullptr;
   TitleNotifier* notifier_ = nullptr;
   QString iconPath_;

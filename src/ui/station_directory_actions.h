@@ -1,0 +1,79 @@
+#pragma once
+// StationDirectoryActions: the main window's commands for finding, importing and exporting
+// stations: "Find stations...", "Import stations...", "Export stations..." in the tray menu
+// and the station list's menu, Ctrl+F, and files or a URL dropped onto the station list.
+// A child object of the main window; Install() sets it up once.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "directory/playlist_files.h"
+
+class QAction;
+class QMimeData;
+
+namespace orvanta {
+
+class TfrmMain;
+class FindStationsWindow;
+
+// The stations the list knows: every entry of the settings file's "urls" section, and names
+// listed without an entry (hand-edited away) with an empty URL.
+std::vector<directory::StationEntry> KnownStations(TfrmMain& main);
+// Names compare as the add-station dialog compares them: letter case ignored.
+directory::NameFold StationNameFold();
+// Stores the station, then lists it; returns its row. Throws what the settings file throws.
+int AppendStation(TfrmMain& main, const directory::StationEntry& station);
+
+struct ImportReport {
+  int added = 0;
+  int alreadyThere = 0;
+  int refused = 0;
+  QStringList problems;  // one line per file that could not be read, or a failed write
+  QString Text() const;  // the notice shown after an import
+};
+
+class StationDirectoryActions : public QObject {
+  Q_OBJECT
+
+ public:
+  static StationDirectoryActions* Install(TfrmMain& main);
+  static StationDirectoryActions* Of(TfrmMain& main);
+
+  QAction* popFindStations = nullptr;
+  QAction* popImportStations = nullptr;
+  QAction* popExportStations = nullptr;
+  QAction* mnuFindStations = nullptr;
+  QAction* mnuImportStations = nullptr;
+  QAction* mnuExportStations = nullptr;
+
+  // Shows the one "Find stations" window, creating it on first use.
+  FindStationsWindow* FindStations();
+  FindStationsWindow* findWindow() const;  // null until first shown
+
+  // Asks for files, then imports them; reports the result in a notice.
+  void ImportStationsClick();
+  ImportReport ImportFiles(const QStringList& paths);
+  // Local playlist files and http(s) URLs dropped onto the station list.
+  ImportReport ImportDropped(const QMimeData& data);
+  // Asks for a file name, then exports.
+  void ExportStationsClick();
+  // Writes the list as M3U8, or PLS for a ".pls" name, replacing the file atomically. False
+  // with a notice shown when it cannot be written.
+  bool ExportTo(const QString& path);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit StationDirectoryActions(TfrmMain& main);
+  ImportReport importParsed(const directory::ParsedPlaylist& parsed, ImportReport report);
+  void showReport(const ImportReport& report);
+
+  TfrmMain& main_;
+  QPointer<FindStationsWindow> window_;
+};
+
+}  // namespace orvanta
