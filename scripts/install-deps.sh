@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package Orvanta needs to build, run and test.
+# Installs the Debian packages Orvanta needs.
+#   scripts/install-deps.sh          what building and running the program need
+#   scripts/install-deps.sh --test   that, and everything the tests and benchmarks use
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -7,25 +9,40 @@ SUDO=""
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
+)
+
+test_packages=(
+  git
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # real peers for integration and end-to-end tests
-  icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer
+  # real peers for integration and end-to-end tests: a station, a sound server, a display
+  # with a real window manager (openbox) and a panel with a tray (trayer), X tools
+  icecast2 ffmpeg pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool trayer openbox
   imagemagick sox fonts-dejavu-core openssl procps psmisc mpv
   libx11-dev  # the test harness asks X who owns the tray selection
+  # the Debian package (cpack -G DEB: dpkg-shlibdeps and file) and the validators of its metadata
+  dpkg-dev file desktop-file-utils appstream lintian
   python3  # the fake station directory (tests/fixtures/fake_directory.py), reading PLS back
   # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
   # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
   dbus-daemon playerctl systemd libglib2.0-bin dunst
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
 )
+
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${packages[@]}"

@@ -12,7 +12,7 @@ wine64=$(command -v wine64 || true)
 wineserver=$(command -v wineserver || true)
 [ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
 if [ ! -x "$wine64" ] || [ ! -x "$wineserver" ]; then
-  echo "test-windows: wine64 is missing (scripts/install-deps.sh installs it)" >&2
+  echo "test-windows: wine64 is missing (scripts/install-deps.sh --test installs it)" >&2
   exit 1
 fi
 

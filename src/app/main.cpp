@@ -1,13 +1,13 @@
 // Orvanta's entry: one running copy per installation folder, the settings file beside the
-// executable, the main window (whose creation is the whole start-up), the look, the title
-// and the main loop. Reads no command line and no environment of its own.
+// executable (or in the user's configuration folder for a system install), the main window
+// (whose creation is the whole start-up), the look, the title and the main loop. Reads no
+// command line and no environment of its own.
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "platform/instance_guard.h"
 #include "platform/utf_text.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/shell.h"
@@ -29,7 +30,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Orvanta - internet radio client by Morvessa");
 const QString kAlreadyRunning = QStringLiteral("Orvanta alredy running from this folder!");
-constexpr const char* kSettingsFileName = "Orvanta.ini";
 
 // Qt's own options for the application object. Wayland gives clients no global window
 // positions, and the program stores and restores them: on a Wayland session ask for X11
@@ -67,10 +67,6 @@ void ShowGuardFailure(const std::string& error) {
   box.exec();
 }
 
-std::string SettingsPathBeside(const std::u16string& exePath) {
-  return (std::filesystem::path(Utf16ToUtf8(exePath)).parent_path() / kSettingsFileName).string();
-}
-
 int Run(int argc, char** argv) {
   std::vector<std::string> qtArgs = QtArguments(argc > 0 ? argv[0] : nullptr);
   std::vector<char*> qtArgv;
@@ -95,7 +91,8 @@ int Run(int argc, char** argv) {
 
   std::unique_ptr<SettingsFile> settings;
   try {
-    settings = std::make_unique<SettingsFile>(SettingsPathBeside(exePath));
+    const SettingsLocation location = SettingsLocationFor(Utf16ToUtf8(exePath));
+    settings = std::make_unique<SettingsFile>(location.path, location.missingFolder);
   } catch (...) {
     // Runs on without stored settings: every access then fails inside its guard.
   }

@@ -112,6 +112,18 @@ class AudioEngine {
   virtual int BASS_ErrorGetCode() = 0;
   virtual bool BASS_Free() = 0;
 
+  // Beyond the classic set.
+
+  // Why the calling thread's last failed BASS_StreamCreateURL failed: its error code and
+  // the reason in plain words (empty when the engine cannot tell).
+  struct CreateFailure {
+    int code = BASS_OK;
+    std::string reason;
+  };
+  virtual CreateFailure LastCreateFailure() { return {BASS_ErrorGetCode(), {}}; }
+  // Ends every BASS_StreamCreateURL running on another thread at that moment: each
+  // returns 0 soon. Any thread; creations that start afterwards are not affected.
+  virtual void CancelPendingCreates() {}
   // Not one of the classic calls: hands the stream's received bytes to `sink` from now on
   // (null: no longer). False with BASS_ERROR_NOTAVAIL where an engine cannot record.
   virtual bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {

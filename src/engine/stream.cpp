@@ -10,7 +10,9 @@
 namespace orvanta::engine {
 namespace {
 constexpr std::size_t kSniffBytes = 64;
-}
+// How long the decoder may still take over what had arrived when the open deadline passed.
+constexpr int kDecoderGraceMs = 1000;
+}  // namespace
 
 Stream::Stream(std::string url, StreamSettings settings)
     : url_(std::move(url)),
@@ -27,42 +29,73 @@ Stream::~Stream() {
 
 void Stream::shutdown() {
   ring_.setTap({});  // a recording ends with the stream
-  ring_.abort();
-  pcm_.abort();
+  cancel();
   if (decoder_) decoder_->stop();
   if (source_) source_->stop();
 }
 
+void Stream::cancel() {
+  std::lock_guard lock(lifeMutex_);
+  cancelled_ = true;
+  // The stop is marked before the ring wakes the download thread: a transfer the
+  // abort ends must not look like a drop to reconnect after.
+  if (source_) source_->requestStop();
+  if (decoder_) decoder_->requestStop();
+  ring_.abort();
+  pcm_.abort();
+}
+
+std::string Stream::failureReason() const {
+  return failureReason_;
+}
+
 int Stream::connect() {
+  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
   HttpSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.firstByteTimeoutMs = settings_.firstByteTimeoutMs;
+  s.openDeadline = openDeadline_;
+  s.silenceMs = [this] {
+    return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
+  };
   s.readStallMs = settings_.readStallMs;
   s.reconnectBaseMs = settings_.reconnectBaseMs;
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
-  source_ = std::make_unique<HttpStreamSource>(url_, ring_, kInitialTargetBytes, s);
-  const int result = source_->waitForHeaders();
-  if (result == BASS_OK) {
-    std::lock_guard lock(timesMutex_);
-    times_.headers = StreamTimes::Clock::now();
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    source_ = std::make_unique<HttpStreamSource>(url_, ring_, kInitialTargetBytes, s);
   }
-  return result;
+  return waitForSource();
 }
 
 int Stream::connectHls() {
+  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
   HlsSourceSettings s;
   s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.openDeadline = openDeadline_;
   s.readStallMs = settings_.readStallMs;
   s.reconnectBaseMs = settings_.reconnectBaseMs;
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
-  source_ = std::make_unique<HlsSource>(url_, ring_, kInitialTargetBytes, s);
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    source_ = std::make_unique<HlsSource>(url_, ring_, kInitialTargetBytes, s);
+  }
   hls_ = true;
+  return waitForSource();
+}
+
+int Stream::waitForSource() {
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
     times_.headers = StreamTimes::Clock::now();
+  } else {
+    failureReason_ = source_->failureReason();
   }
   return result;
 }
@@ -88,19 +121,26 @@ bool Stream::mayBeHls() {
   return LooksLikeHlsStart(std::string_view(reinterpret_cast<const char*>(first.data()), n));
 }
 
-std::string Stream::readPlaylist() {
+int Stream::readPlaylist(std::string& text) {
   // The transfer pauses at the fill target, so the whole list is here once it ends
   // or the buffer is full; a longer "list" is cut there.
   ring_.peek(std::span<std::uint8_t>{}, kInitialTargetBytes);
-  std::string text;
+  text.clear();
   std::array<std::uint8_t, 4096> chunk{};
   while (text.size() < kInitialTargetBytes && ring_.level() > 0) {
     const std::size_t n = ring_.read(chunk);
     if (n == 0) break;
     text.append(reinterpret_cast<const char*>(chunk.data()), n);
   }
+  int error = text.size() < kInitialTargetBytes ? source_->error() : BASS_OK;
+  if (error != BASS_OK) {
+    // Cut short (a server that trickled past the deadline, or fell silent): the last
+    // line may be half a URL, so only complete lines count.
+    const auto lastBreak = text.find_last_of("\r\n");
+    text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+  }
   shutdown();
-  return text;
+  return error;
 }
 
 int Stream::openDecoder() {
@@ -111,11 +151,28 @@ int Stream::openDecoder() {
   d.titlesFromComments = !source_->hasIcyMetadata();
   // The source outlives the decoder (stopped first, destroyed first).
   d.currentContentType = [source = source_.get()] { return source->contentType(); };
-  decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
-  int result = decoder_->waitUntilOpen();
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    decoder_ = std::make_unique<Decoder>(ring_, pcm_, d);
+  }
+  // The source ends its transfer at the same deadline; this wait's own limit covers a
+  // decoder still busy with what had arrived by then.
+  int result = decoder_->waitUntilOpen(openDeadline_ + std::chrono::milliseconds(kDecoderGraceMs));
   if (result != BASS_OK) {
     // A transfer that failed explains more than "no format in what arrived".
-    if (const int sourceError = source_->error(); sourceError != BASS_OK) result = sourceError;
+    if (const int sourceError = source_->error(); sourceError != BASS_OK) {
+      failureReason_ = source_->failureReason();
+      return sourceError;
+    }
+    const std::string type = d.contentType.empty() ? "none" : "\"" + d.contentType + "\"";
+    if (result == BASS_ERROR_CODEC) {
+      failureReason_ = "No decoder for this audio format (content type " + type + ").";
+    } else if (result == BASS_ERROR_FILEFORM) {
+      failureReason_ = "Not an audio stream: the server sent content type " + type + ".";
+    } else if (result == BASS_ERROR_TIMEOUT) {
+      failureReason_ = "Timed out: the stream's audio format was not known in time.";
+    }
     return result;
   }
   const std::size_t target = chooseTarget(decoder_->format());
@@ -154,7 +211,8 @@ std::uint64_t Stream::decodedBytes() const {
 
 void Stream::setState(State s) {
   state_.store(s);
-  if (source_) source_->setHeld(s == State::kPaused);
+  // Paused or stopped by the caller: a drop meanwhile is reconnected only on Play.
+  if (source_) source_->setHeld(s != State::kPlaying);
 }
 
 int Stream::connectionState() const {

@@ -6,8 +6,11 @@
 // mixer calls mixInto() on SDL's audio thread; everything else comes from the
 // engine's caller. The ring and the fifo synchronise the pipeline themselves; the
 // transport state and volume are atomics; the played-sample history has its own
-// small mutex, held by the audio thread only for a copy. shutdown() aborts the ring
-// and the fifo first so that every thread wakes, then joins both.
+// small mutex, held by the audio thread only for a copy. shutdown() marks the source
+// stopped first (so that nothing it wakes is taken for a drop and reconnected), aborts
+// the ring and the fifo so that every thread wakes, then joins both. cancel() does the
+// same without joining, from any thread, while the caller's thread is still creating
+// the stream; `lifeMutex_` guards the two workers' creation against it.
 //
 // Reconnects happen inside the source (same thread, same ring, a boundary where the
 // new connection begins) and inside the decoder (a fresh demuxer at the boundary),
@@ -34,6 +37,8 @@ namespace orvanta::engine {
 struct StreamSettings {
   int bufferMs = 2000;  // fill target, in ms of audio at the stream's bit rate
   int connectTimeoutMs = 5000;
+  int firstByteTimeoutMs = 0;  // 0: connectTimeoutMs
+  int openTimeoutMs = 10000;   // connect to "format known" (or "list read"), whatever arrives
   int readStallMs = 6000;
   int reconnectBaseMs = 1000;
   int reconnectMaxWaitMs = 30000;
@@ -81,11 +86,18 @@ class Stream final : public PlaybackSource {
   bool isPlaylist();
   // True when the response may be an HLS playlist (its content type, or #EXTM3U first).
   bool mayBeHls();
-  // The list's text (at most kInitialTargetBytes); the transfer is done with afterwards.
-  std::string readPlaylist();
+  // The list's text (at most kInitialTargetBytes) into `text`: BASS_OK, or the error
+  // that cut the transfer short (then only its complete lines are given). The transfer
+  // is done with afterwards.
+  int readPlaylist(std::string& text);
   // Starts the decoder and waits until the format is known. BASS_OK or an error code.
   int openDecoder();
   void shutdown();
+  // Ends a creation under way from another thread: every wait in connect(),
+  // readPlaylist() and openDecoder() returns at once, and no connection follows.
+  void cancel();
+  // Why connect(), readPlaylist() or openDecoder() failed, in plain words.
+  std::string failureReason() const;
 
   const std::string& url() const noexcept { return url_; }
   StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
@@ -103,7 +115,7 @@ class Stream final : public PlaybackSource {
   const char* tags(std::uint32_t kind);
 
   State state() const noexcept { return state_.load(); }
-  // Paused: the source holds its reconnect attempts until the stream plays again.
+  // Paused or stopped: the source holds its reconnect attempts until the stream plays again.
   void setState(State s);
   bool playedOut() const noexcept { return playedOut_.load(); }
   void setVolume(float v) noexcept { volume_.store(v); }
@@ -119,14 +131,20 @@ class Stream final : public PlaybackSource {
   void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
 
  private:
+  // Waits for the source's headers (or its first segment's format) after connect*().
+  int waitForSource();
   std::size_t chooseTarget(const StreamFormat& format) const;
 
   const std::string url_;
   const StreamSettings settings_;
   ByteRing ring_;
   PcmFifo pcm_;
+  mutable std::mutex lifeMutex_;
+  bool cancelled_ = false;
   std::unique_ptr<StreamSource> source_;
+  std::string failureReason_;  // creating thread only
   std::unique_ptr<Decoder> decoder_;
+  std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
 
   std::atomic<State> state_{State::kStopped};

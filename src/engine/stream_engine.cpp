@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -24,6 +25,10 @@ constexpr int kMaxPlaylistDepth = 3;
 constexpr int kMaxOpenAttempts = 12;  // connections per BASS_StreamCreateURL, lists included
 
 constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT request
+
+// The calling thread's last error, and why its last creation failed.
+thread_local int tLastError = BASS_OK;
+thread_local std::string tCreateReason;
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -49,12 +54,12 @@ StreamEngine::~StreamEngine() {
 }
 
 bool StreamEngine::fail(int code) noexcept {
-  lastError_.store(code);
+  tLastError = code;
   return false;
 }
 
 bool StreamEngine::ok() noexcept {
-  lastError_.store(BASS_OK);
+  tLastError = BASS_OK;
   return true;
 }
 
@@ -97,57 +102,129 @@ bool StreamEngine::BASS_SetConfig(DWORD option, DWORD value) {
   }
 }
 
+bool StreamEngine::trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (generation != cancelGeneration_ || !mixer_) return false;
+  opening_.insert(stream);
+  return true;
+}
+
+void StreamEngine::untrackOpening(const std::shared_ptr<Stream>& stream) {
+  std::lock_guard lock(mutex_);
+  opening_.erase(stream);
+}
+
+void StreamEngine::cancelOpeningLocked() {
+  ++cancelGeneration_;
+  for (const auto& stream : opening_) stream->cancel();
+}
+
+void StreamEngine::cancelCreation() {
+  std::lock_guard lock(mutex_);
+  cancelOpeningLocked();
+}
+
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
-                                         int& attempts) {
-  if (!IsHttpUrl(url)) return {nullptr, BASS_ERROR_ILLPARAM};
-  if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
+                                         int& attempts, std::uint64_t generation) {
+  if (!IsHttpUrl(url)) {
+    tCreateReason = "Only http: and https: addresses can be played.";
+    return {nullptr, BASS_ERROR_ILLPARAM};
+  }
+  if (++attempts > kMaxOpenAttempts) {
+    tCreateReason = "Too many playlists and addresses to follow.";
+    return {nullptr, BASS_ERROR_FILEFORM};
+  }
 
   auto stream = std::make_shared<Stream>(url, settings);
-  if (const int result = stream->connect(); result != BASS_OK) return {nullptr, result};
+  if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
+  struct Untrack {
+    StreamEngine& engine;
+    const std::shared_ptr<Stream>& stream;
+    ~Untrack() { engine.untrackOpening(stream); }
+  } untrack{*this, stream};
+
   bool playlists = false;
   {
     std::lock_guard lock(mutex_);
     playlists = playlists_;
   }
+  if (const int result = stream->connect(); result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
   // HLS plays whether or not station lists are followed; a list is only read as one.
   if (stream->isPlaylist() && (playlists || stream->mayBeHls())) {
-    const std::string text = stream->readPlaylist();
-    stream.reset();
-    if (LooksLikeHls(text)) {
-      if (++attempts > kMaxOpenAttempts) return {nullptr, BASS_ERROR_FILEFORM};
-      auto hls = std::make_shared<Stream>(url, settings);
-      if (const int result = hls->connectHls(); result != BASS_OK) return {nullptr, result};
-      if (const int result = hls->openDecoder(); result != BASS_OK) return {nullptr, result};
-      return {std::move(hls), BASS_OK};
+    std::string text;
+    const int listError = stream->readPlaylist(text);
+    if (listError == BASS_OK && LooksLikeHls(text)) return openHls(url, settings, attempts, generation);
+    if (!playlists) {
+      tCreateReason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
+      return {nullptr, listError != BASS_OK ? listError : BASS_ERROR_FILEFORM};
     }
-    if (!playlists) return {nullptr, BASS_ERROR_FILEFORM};
-    if (depth >= kMaxPlaylistDepth) return {nullptr, BASS_ERROR_FILEFORM};
-    int lastError = BASS_ERROR_FILEFORM;  // a list with no usable entry holds no audio
+    if (depth >= kMaxPlaylistDepth) {
+      tCreateReason = "Playlists nest too deeply.";
+      return {nullptr, BASS_ERROR_FILEFORM};
+    }
+    // A list with no usable entry holds no audio; one cut short says why.
+    int lastError = listError != BASS_OK ? listError : BASS_ERROR_FILEFORM;
+    tCreateReason = listError != BASS_OK ? stream->failureReason()
+                                         : "The playlist names no station that could be played.";
     for (const auto& entry : ParsePlaylist(text)) {
-      Created created = open(entry, depth + 1, settings, attempts);
+      Created created = open(entry, depth + 1, settings, attempts, generation);
       if (created.stream) return created;
       lastError = created.error;
     }
     return {nullptr, lastError};
   }
-  if (const int result = stream->openDecoder(); result != BASS_OK) return {nullptr, result};
+  const int result = stream->openDecoder();
+  if (result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
+  return {std::move(stream), BASS_OK};
+}
+
+StreamEngine::Created StreamEngine::openHls(const std::string& url, const StreamSettings& settings,
+                                            int& attempts, std::uint64_t generation) {
+  if (++attempts > kMaxOpenAttempts) {
+    tCreateReason = "Too many playlists and addresses to follow.";
+    return {nullptr, BASS_ERROR_FILEFORM};
+  }
+  auto stream = std::make_shared<Stream>(url, settings);
+  if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
+  struct Untrack {
+    StreamEngine& engine;
+    const std::shared_ptr<Stream>& stream;
+    ~Untrack() { engine.untrackOpening(stream); }
+  } untrack{*this, stream};
+  int result = stream->connectHls();
+  if (result == BASS_OK) result = stream->openDecoder();
+  if (result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
   return {std::move(stream), BASS_OK};
 }
 
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
+  tCreateReason.clear();
   StreamSettings settings;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT), 0;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.outputRate = mixer_->sampleRate();
     settings.outputChannels = mixer_->channels();
+    generation = cancelGeneration_;
   }
   reapFinished();
   if (url == nullptr || offset != 0) return fail(BASS_ERROR_ILLPARAM), 0;
   if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
   settings.readStallMs = options_.readStallMs;
+  settings.firstByteTimeoutMs = options_.firstByteTimeoutMs;
+  settings.openTimeoutMs = options_.openTimeoutMs;
   settings.bufferMs = options_.bufferMs;
   settings.reconnectBaseMs = options_.reconnectBaseMs;
   settings.reconnectMaxWaitMs = options_.reconnectMaxWaitMs;
@@ -158,16 +235,23 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   Created created;
   int attempts = 0;
   try {
-    created = open(text, 0, settings, attempts);
+    created = open(text, 0, settings, attempts, generation);
   } catch (const std::bad_alloc&) {
     created = {nullptr, BASS_ERROR_MEM};
   } catch (const std::system_error&) {
     created = {nullptr, BASS_ERROR_MEM};  // no thread could be started
   }
-  if (!created.stream) return fail(created.error), 0;
 
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!mixer_) return fail(BASS_ERROR_INIT), 0;  // freed meanwhile from another thread
+  if (generation != cancelGeneration_) {
+    // Cancelled: whatever the interrupted waits reported, the caller asked for this.
+    lock.unlock();
+    created.stream.reset();
+    tCreateReason = "Cancelled.";
+    return fail(BASS_ERROR_ENDED), 0;
+  }
+  if (!created.stream) return fail(created.error), 0;
   while (nextHandle_ == 0 || streams_.count(nextHandle_) != 0) ++nextHandle_;
   const HSTREAM handle = nextHandle_++;
   streams_.emplace(handle, Entry{std::move(created.stream), flags});
@@ -276,8 +360,8 @@ bool StreamEngine::BASS_ChannelPlay(DWORD handle, bool /*restart*/) {
     if (!stream) return false;
     if (stream->playedOut()) return fail(BASS_ERROR_ENDED);
     // A live stream cannot start over: restart plays on from where it is.
+    if (!mixer_->add(stream)) return fail(BASS_ERROR_START);
     stream->setState(Stream::State::kPlaying);
-    mixer_->add(stream);
   }
   return ok();
 }
@@ -345,7 +429,15 @@ DWORD StreamEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length
 }
 
 int StreamEngine::BASS_ErrorGetCode() {
-  return lastError_.load();
+  return tLastError;
+}
+
+AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
+  return {tLastError, tCreateReason};
+}
+
+void StreamEngine::CancelPendingCreates() {
+  cancelCreation();
 }
 
 bool StreamEngine::BASS_Free() {
@@ -354,6 +446,7 @@ bool StreamEngine::BASS_Free() {
   {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT);
+    cancelOpeningLocked();  // creations under way end too (Exit while connecting)
     streams.swap(streams_);
     mixer = std::move(mixer_);
   }
@@ -392,6 +485,11 @@ std::optional<StreamFormat> StreamEngine::streamFormat(HSTREAM handle) {
 int StreamEngine::outputRate() {
   std::lock_guard lock(mutex_);
   return mixer_ ? mixer_->sampleRate() : 0;
+}
+
+bool StreamEngine::outputOpen() {
+  std::lock_guard lock(mutex_);
+  return mixer_ && mixer_->deviceOpen();
 }
 
 }  // namespace orvanta::engine

@@ -1,17 +1,23 @@
 #pragma once
 // Our audio engine: network streams decoded with FFmpeg and played through SDL2.
 //
-// Threads: the interface is called from the user-interface thread (any single
-// caller thread works). Each stream runs a download and a decoder thread, SDL runs
-// the output callback. `mutex_` guards the handle table and the device; it is never
-// held while a stream is being created (which blocks on the network), and never
-// taken by the audio callback. The last error code is an atomic.
+// Threads: the interface is called from the user-interface thread; a stream may be
+// created on another thread meanwhile (so the window keeps running), and
+// CancelPendingCreates() ends such a creation. Each stream runs a download and a
+// decoder thread, SDL runs the output callback. `mutex_` guards the handle table, the
+// device and the creations in progress; it is never held while a stream is being
+// created (which blocks on the network), and never taken by the audio callback. The
+// last error code, as with the classic library, belongs to the calling thread.
+// Streams being created are listed in `opening_` (under `mutex_`), so that another thread
+// can cancel them.
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
@@ -27,6 +33,12 @@ struct EngineOptions {
   // No byte for this long from a server that is streaming: the connection is taken
   // for dead and a new one is made (ms).
   int readStallMs = 6000;
+  // Stream creation. Until the format is known, no byte for firstByteTimeoutMs ends it
+  // with BASS_ERROR_TIMEOUT (0: the connect timeout, BASS_CONFIG_NET_TIMEOUT); and
+  // however the server trickles, creation ends openTimeoutMs after each connection
+  // began if the format (or a station list) is not known by then.
+  int firstByteTimeoutMs = 0;
+  int openTimeoutMs = 10000;
   // Fill target in ms of audio (see docs/engine.md for why 2000).
   int bufferMs = 2000;
   // Reconnecting a dropped endless stream: the first attempt goes at once, then the
@@ -63,6 +75,14 @@ class StreamEngine final : public AudioEngine {
   DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
+  CreateFailure LastCreateFailure() override;
+  void CancelPendingCreates() override;
+
+  // Not part of the interface. Ends every BASS_StreamCreateURL under way on other
+  // threads at once (the window's Stop while connecting): they return 0 with
+  // BASS_ERROR_ENDED and make no further connection. BASS_Free does the same (those
+  // creations fail with BASS_ERROR_INIT). Any thread.
+  void cancelCreation();
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
@@ -70,6 +90,8 @@ class StreamEngine final : public AudioEngine {
   std::optional<StreamFormat> streamFormat(HSTREAM handle);
   // The output's sample rate, 0 before BASS_Init.
   int outputRate();
+  // Whether the output device is open; it is closed while nothing plays.
+  bool outputOpen();
 
  private:
   struct Entry {
@@ -81,7 +103,15 @@ class StreamEngine final : public AudioEngine {
     int error = BASS_OK;
   };
 
-  Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts);
+  Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
+               std::uint64_t generation);
+  // Plays `url` (already read as an HLS playlist) through the HLS source.
+  Created openHls(const std::string& url, const StreamSettings& settings, int& attempts, std::uint64_t generation);
+  // Registers a stream being created so that cancelCreation() and BASS_Free reach it;
+  // false when the creation was cancelled meanwhile.
+  bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
+  void untrackOpening(const std::shared_ptr<Stream>& stream);
+  void cancelOpeningLocked();                  // mutex_ held
   std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
   void release(std::shared_ptr<Stream> stream);
   void reapFinished();
@@ -89,11 +119,12 @@ class StreamEngine final : public AudioEngine {
   bool ok() noexcept;
 
   const EngineOptions options_;
-  std::atomic<int> lastError_{BASS_OK};
 
   std::mutex mutex_;
   std::unique_ptr<Mixer> mixer_;
   std::map<HSTREAM, Entry> streams_;
+  std::set<std::shared_ptr<Stream>> opening_;  // creations under way
+  std::uint64_t cancelGeneration_ = 0;         // counts cancellations
   HSTREAM nextHandle_ = 1;
   int connectTimeoutMs_ = 5000;
   bool playlists_ = false;

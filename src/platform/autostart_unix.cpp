@@ -1,13 +1,12 @@
 #include "platform/autostart_unix.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
+#include "platform/config_home.h"
 #include "platform/utf_text.h"
 #include "platform/autostart.h"
 
@@ -16,14 +15,6 @@ namespace orvanta {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
 
 // Owns a file descriptor for the length of a write.
 class FileHandle {
@@ -74,11 +65,7 @@ bool ReplaceFile(const fs::path& target, std::string_view contents) {
 }  // namespace
 
 fs::path AutostartFolder() {
-  // Relative values of XDG_CONFIG_HOME are invalid by the base-directory rules.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    return fs::path(config) / "autostart";
-  }
-  return HomeFolder() / ".config" / "autostart";
+  return ConfigHomeFolder() / "autostart";
 }
 
 fs::path AutostartEntryPath(std::u16string_view exePath) {

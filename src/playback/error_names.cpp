@@ -45,3 +45,44 @@ std::u16string ComposeAudioErrorText(std::u16string_view callerText, int code) {
 }
 
 }  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+std::u16string_view GeneralReason(int code) noexcept {
+  switch (code) {
+    case 1:  // MEM
+      return u"Out of memory.";
+    case 2:  // FILEOPEN
+      return u"The stream could not be opened.";
+    case 8:  // INIT
+    case 23:  // DEVICE
+      return u"The sound output is not ready.";
+    case 10:  // SSL
+      return u"The secure (TLS) connection failed.";
+    case 20:  // ILLPARAM
+      return u"Only http: and https: addresses can be played.";
+    case 37:  // NOTAVAIL
+      return u"The server refused access to the stream.";
+    case 40:  // TIMEOUT
+      return u"Timed out: the server did not answer in time.";
+    case 41:  // FILEFORM
+      return u"Not an audio stream.";
+    case 44:  // CODEC
+      return u"No decoder for the stream's format.";
+    default:
+      return u"The stream could not be started.";
+  }
+}
+
+}  // namespace
+
+std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code) {
+  std::u16string text = u"Station: ";
+  text += url;
+  text += u"\nReason: ";
+  text += reason.empty() ? GeneralReason(code) : reason;
+  return text;
+}
+
+}  // namespace orvanta

@@ -12,3 +12,11 @@ std::string_view AudioErrorName(int code) noexcept;
 std::u16string ComposeAudioErrorText(std::u16string_view callerText, int code);
 
 }  // namespace orvanta
+
+namespace orvanta {
+
+// What a failed start tells the user beyond the box's text: the station's address and why
+// it failed in plain words (`reason` from the engine, or else a general text for `code`).
+std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code);
+
+}  // namespace orvanta

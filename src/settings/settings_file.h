@@ -21,8 +21,12 @@ class SettingsWriteError : public std::runtime_error {
 
 class SettingsFile {
  public:
-  // Records the path (UTF-8); touches no file.
-  explicit SettingsFile(std::string path);
+  // What a write does when the file's folder is missing.
+  enum class MissingFolder { Refuse, Create };
+
+  // Records the path (UTF-8); touches no file. With MissingFolder::Create the first write
+  // makes the missing folders (0700 on Linux, as for any per-user configuration folder).
+  explicit SettingsFile(std::string path, MissingFolder missingFolder = MissingFolder::Refuse);
   ~SettingsFile();  // asks the platform to write out whatever it still holds for the file
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
@@ -49,6 +53,7 @@ class SettingsFile {
 
  private:
   std::string path_;
+  MissingFolder missingFolder_;
 };
 
 }  // namespace orvanta

@@ -80,6 +80,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Makes `folder` and every missing folder above it, private to the user; false when one
+// cannot be made or something else is in the way.
+bool MakeFolders(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (errno != ENOENT) return false;
+  const std::string parent = FolderOf(folder);
+  if (parent != folder && !MakeFolders(parent)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 // Writes `bytes` beside `target` and renames it over `target`; false on any failure, with
 // the temporary file removed again.
 bool ReplaceFile(const std::string& target, std::string_view bytes) {
@@ -121,7 +132,8 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
 
 }  // namespace
 
-SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+SettingsFile::SettingsFile(std::string path, MissingFolder missingFolder)
+    : path_(std::move(path)), missingFolder_(missingFolder) {}
 
 SettingsFile::~SettingsFile() = default;  // nothing is held back: every write is already on disk
 
@@ -162,6 +174,9 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key, s
   const std::string cleanKey = SanitizeUtf8(key);
   const std::string cleanValue = SanitizeUtf8(value);
   const std::string target = ReplaceTarget(path_);
+  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) {
+    throw SettingsWriteError(path_);
+  }
   std::string bytes;
   // A file we cannot read is never replaced: that would lose what it holds.
   if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <climits>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "settings/settings_file.h"
@@ -43,7 +45,8 @@ std::string Narrow(const wchar_t* wide, std::size_t count) {
 
 }  // namespace
 
-SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+SettingsFile::SettingsFile(std::string path, MissingFolder missingFolder)
+    : path_(std::move(path)), missingFolder_(missingFolder) {}
 
 SettingsFile::~SettingsFile() {
   // Asks the service to write out whatever it still caches for this file.
@@ -101,6 +104,11 @@ bool SettingsFile::SectionExists(std::string_view section) const {
 
 void SettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   settings_detail::CheckStorable(section, key, value);
+  if (missingFolder_ == MissingFolder::Create) {
+    // The service makes no folders of its own.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(Wide(path_)).parent_path(), error);
+  }
   if (!WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(),
                                   Wide(path_).c_str())) {
     throw SettingsWriteError(path_);

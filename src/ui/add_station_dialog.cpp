@@ -1,6 +1,8 @@
 // TfrmPlaylist: the add-station dialog's layout and its checks before a station is stored.
 #include "ui/add_station_dialog.h"
 
+#include <QKeyEvent>
+
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +33,10 @@ void DialogNotice(const QString& text) {
 }  // namespace
 
 TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
-    : QWidget(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), main_(main) {
+    // Customised: the title bar asks for a close button only (no minimise, no maximise).
+    : QWidget(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      main_(main) {
   setObjectName(QStringLiteral("frmPlaylist"));
   setWindowTitle(QStringLiteral("Add to playlist..."));
   setFont(WindowFont());
@@ -106,6 +111,29 @@ QString TfrmPlaylist::StationUrlProblem(const QString& url) {
   return {};
 }
 
+QString TfrmPlaylist::StationUrlSchemeProblem(const QString& url) {
+  if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+      url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    return {};
+  }
+  return QStringLiteral("Only http:// and https:// addresses can be played. Please enter the station's "
+                        "stream URL, such as http://example.com:8000/stream.");
+}
+
+void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      cmdAddStationClick();
+      return;
+    case Qt::Key_Escape:
+      close();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
 void TfrmPlaylist::cmdAddStationClick() {
   const QString name = TrimControls(txtName->text());
   txtName->setText(name);
@@ -115,7 +143,7 @@ void TfrmPlaylist::cmdAddStationClick() {
     DialogNotice(QStringLiteral("All fields can't be empty!"));
     return;
   }
-  for (const QString& problem : {StationNameProblem(name), StationUrlProblem(url)}) {
+  for (const QString& problem : {StationNameProblem(name), StationUrlProblem(url), StationUrlSchemeProblem(url)}) {
     if (!problem.isEmpty()) {
       DialogNotice(problem);
       return;

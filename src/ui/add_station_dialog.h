@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,11 +38,14 @@ class TfrmPlaylist : public QWidget {
   // empty when it can. The same for a URL stored as a value.
   static QString StationNameProblem(const QString& name);
   static QString StationUrlProblem(const QString& url);
+  // Why the engine would refuse to play `url` (only http: and https:), or empty.
+  static QString StationUrlSchemeProblem(const QString& url);
   // Removes characters below code 33 at both ends.
   static QString TrimControls(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;  // Enter adds, Esc closes
 
  private:
   TfrmMain& main_;

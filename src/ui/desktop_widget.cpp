@@ -146,7 +146,7 @@ void TfrmWidget::BuildControls() {
   SpectreW->setObjectName(QStringLiteral("SpectreW"));
   SpectreW->setBackgroundRole(QPalette::Button);
 
-  lblInfoW = new ClickLabel(QStringLiteral("Now playing:"), pnlBorder);
+  lblInfoW = new WrappedClickLabel(QStringLiteral("Now playing:"), pnlBorder);
   lblInfoW->setObjectName(QStringLiteral("lblInfoW"));
   lblInfoW->setFont(InfoFont());
   lblInfoW->setCursor(Qt::PointingHandCursor);
@@ -198,9 +198,10 @@ QPoint TfrmWidget::DefaultPosition() const {
 }
 
 void TfrmWidget::evFormResize() {
-  const int infoHeight = lblInfoW->heightForWidth(lblInfoW->width());
-  // Frameless: the window and its client area have the same height.
-  const int wanted = lblStationW->height() + layTopW->height() + std::max(infoHeight, 0);
+  // The title's wrapped height at the width the layout gives it, below the rows and gaps
+  // the layout puts above it. Frameless: the window and its client area have the same height.
+  const int infoTop = kStationTop + lblStationW->sizeHint().height() + kStationGap + kButtonRowHeight;
+  const int wanted = infoTop + lblInfoW->WrappedHeight(width() - 2 * kPanelInset) + kInfoBottomMargin;
   resize(width(), std::clamp(wanted, kMinHeight, kMaxHeight));
   LayOutChildren();
 }

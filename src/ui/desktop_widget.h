@@ -18,6 +18,7 @@ namespace orvanta {
 class TfrmMain;
 class PaintBox;
 class ClickLabel;
+class WrappedClickLabel;
 
 // A flat button showing one picture; the widget tells its buttons apart by their tag.
 class PictureButton : public QAbstractButton {
@@ -76,7 +77,7 @@ class TfrmWidget : public QWidget {
   PictureButton* cmdNextW = nullptr;
   PictureButton* cmdHomeW = nullptr;
   PaintBox* SpectreW = nullptr;
-  ClickLabel* lblInfoW = nullptr;
+  WrappedClickLabel* lblInfoW = nullptr;
 
   // ---- handlers ----
   void FormCreate();

@@ -3,7 +3,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
+#include <cmath>
+#include <vector>
 
 #include "ui/notices.h"
 
@@ -24,6 +29,80 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
+namespace {
+
+struct WrappedLine {
+  int start;
+  int length;
+  qreal top;
+  qreal height;
+};
+
+// The text laid out at `width` as the label draws it.
+std::vector<WrappedLine> WrapText(const QString& text, const QFont& font, qreal width) {
+  std::vector<WrappedLine> lines;
+  QTextLayout layout(text, font);
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    lines.push_back({line.textStart(), line.textLength(), y, line.height()});
+    y += line.height();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
+
+WrappedClickLabel::WrappedClickLabel(const QString& text, QWidget* parent) : ClickLabel(text, parent) {
+  setWordWrap(true);
+}
+
+int WrappedClickLabel::WrappedHeight(int width) const {
+  const QMargins m = contentsMargins();
+  const auto lines = WrapText(text(), font(), std::max(1, width - m.left() - m.right()));
+  const qreal textHeight = lines.empty() ? fontMetrics().height() : lines.back().top + lines.back().height;
+  return static_cast<int>(std::ceil(textHeight)) + m.top() + m.bottom();
+}
+
+QStringList WrappedClickLabel::DisplayedLines() const {
+  const QRect area = contentsRect();
+  const auto lines = WrapText(text(), font(), std::max(1, area.width()));
+  QStringList shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const WrappedLine& line = lines[i];
+    const bool last = i + 1 == lines.size();
+    const bool nextFits = !last && lines[i + 1].top + lines[i + 1].height <= area.height() + 0.01;
+    if (line.top + line.height > area.height() + 0.01 && i > 0) break;
+    if (last || nextFits) {
+      shown << text().mid(line.start, line.length);
+      continue;
+    }
+    // The next line would be cut: this one ends the text with an ellipsis.
+    shown << fontMetrics().elidedText(text().mid(line.start).simplified(), Qt::ElideRight, area.width());
+    break;
+  }
+  return shown;
+}
+
+void WrappedClickLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  painter.setFont(font());
+  const QRect area = contentsRect();
+  const int lineHeight = fontMetrics().height();
+  int y = area.top();
+  for (const QString& line : DisplayedLines()) {
+    painter.drawText(QRect(area.left(), y, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop, line.trimmed());
+    y += lineHeight;
+  }
+}
+
 const QString VersionLabel::kCopiedText = QStringLiteral("Version has been copied to clipboard!");
 
 VersionLabel::VersionLabel(const QString& prefix, const QString& version, QWidget* parent)
@@ -33,7 +112,26 @@ VersionLabel::VersionLabel(const QString& prefix, const QString& version, QWidge
 
 void VersionLabel::CopyToClipboard() {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text());
-  QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), kCopiedText, this, rect(), kBalloonMs);
+  // A balloon window of our own rather than a tool tip: a window manager activates the window
+  // on the click that got us here, and activation takes every tool tip down at once. Needs no
+  // notification service either.
+  if (balloon_ != nullptr) balloon_->close();
+  auto* balloon = new QLabel(kCopiedText, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  balloon->setObjectName(QStringLiteral("versionCopiedBalloon"));
+  balloon->setWindowTitle(kCopiedText);
+  balloon->setAttribute(Qt::WA_DeleteOnClose);
+  balloon->setAttribute(Qt::WA_ShowWithoutActivating);
+  balloon->setForegroundRole(QPalette::ToolTipText);
+  balloon->setBackgroundRole(QPalette::ToolTipBase);
+  balloon->setAutoFillBackground(true);
+  balloon->setFrameStyle(QFrame::Box | QFrame::Plain);
+  balloon->setMargin(3);
+  balloon->setFont(font());
+  balloon->adjustSize();
+  balloon->move(mapToGlobal(QPoint((width() - balloon->width()) / 2, height())));
+  balloon->show();
+  QTimer::singleShot(kBalloonMs, balloon, &QWidget::close);
+  balloon_ = balloon;
 }
 
 LinkLabel::LinkLabel(const QString& text, const QUrl& target, const QColor& linkColour, QWidget* parent)

@@ -3,7 +3,9 @@
 // homepage link label.
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace orvanta {
@@ -26,6 +28,22 @@ class ClickLabel : public QLabel {
   bool pressed_ = false;
 };
 
+// A word-wrapping click label that shows only whole lines: when its text needs more lines
+// than its height holds, the last line that fits ends in an ellipsis. text() stays whole.
+class WrappedClickLabel : public ClickLabel {
+  Q_OBJECT
+
+ public:
+  explicit WrappedClickLabel(const QString& text, QWidget* parent = nullptr);
+  // The height all of the text needs at `width` (margins included).
+  int WrappedHeight(int width) const;
+  // The lines as they are drawn at the label's current size.
+  QStringList DisplayedLines() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // Shows a prefix and the build's four-part version; a click copies the whole text and says so
 // in a balloon next to the label for one second.
 class VersionLabel : public ClickLabel {
@@ -37,6 +55,11 @@ class VersionLabel : public ClickLabel {
 
   VersionLabel(const QString& prefix, const QString& version, QWidget* parent = nullptr);
   void CopyToClipboard();
+  // The balloon while it is shown, else null.
+  QWidget* balloon() const { return balloon_; }
+
+ private:
+  QPointer<QWidget> balloon_;
 };
 
 // A link: underlined only while hovered or pressed, lighter while hovered, darker while

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -145,8 +146,8 @@ void TfrmMain::BuildLayout() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Orvanta - internet radio client by Morvessa"));
   // A tool window: small caption, no taskbar entry; the user does not resize it.
-  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(WindowFont());
   QIcon logoIcon;
   logoIcon.addPixmap(DrawLogo(1.0));
@@ -156,8 +157,10 @@ void TfrmMain::BuildLayout() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
-  setMinimumSize(kMinWidth, kMinHeight);
-  resize(kClientWidth, kClientHeight);
+  // The user does not resize it (the layout is drawn for this size; smaller, Play would be
+  // hidden and the version label would run into a switch): the least size and the most are one.
+  static_assert(kMinWidth <= kClientWidth && kMinHeight <= kClientHeight);
+  setFixedSize(kClientWidth, kClientHeight);
   auto* clientAnchors = new Anchors(client, {kClientWidth, kClientHeight});
 
   // ---- the group box across the top ----
@@ -221,6 +224,7 @@ void TfrmMain::BuildLayout() {
   auto* leftAnchors = new Anchors(pnlBLeft, {186, 250});
   auto* stations = Named(new StationListBox(pnlBLeft), "lstPlaylist");
   lstPlaylist = stations;
+  lstPlaylist->installEventFilter(this);  // Enter plays, Delete removes
   leftAnchors->Place(lstPlaylist, {0, 0, 186, 250}, kClient);
   lstPlaylist->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(stations, &StationListBox::mouseDown, this,
@@ -310,7 +314,10 @@ void TfrmMain::BuildLayout() {
 
   tmrMeta = Named(new QTimer(this), "tmrMeta");
   tmrMeta->setInterval(kMetaIntervalMs);
-  connect(tmrMeta, &QTimer::timeout, this, [this] { tmrMetaTimer(); });
+  connect(tmrMeta, &QTimer::timeout, this, [this] {
+    tmrMetaTimer();
+    CheckStreamEnded();
+  });
   tmrMeta->start();
   tmrSpectum = Named(new QTimer(this), "tmrSpectum");
   tmrSpectum->setInterval(kSpectrumIntervalMs);
@@ -414,6 +421,10 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lstPlaylist && event->type() == QEvent::KeyPress &&
+      lstPlaylistKeyDown(static_cast<QKeyEvent*>(event)->key())) {
+    return true;
+  }
   if (watched == scrlVol && event->type() == QEvent::Paint && !paintingVolume_) {
     // Let the slider paint itself first, then draw the frame over its edge.
     paintingVolume_ = true;
@@ -452,10 +463,18 @@ void TfrmMain::ShowVolumeToolTip() {
 // ---- error reporting ----
 
 void ReportAudioError(const QString& text) noexcept {
+  int code = BASS_ERROR_UNKNOWN;
   try {
-    const int code = frmMain != nullptr ? frmMain->engine().BASS_ErrorGetCode() : BASS_ERROR_UNKNOWN;
+    if (frmMain != nullptr) code = frmMain->engine().BASS_ErrorGetCode();
+  } catch (...) {
+  }
+  ReportAudioError(text, code, QString());
+}
+
+void ReportAudioError(const QString& text, int code, const QString& details) noexcept {
+  try {
     const std::u16string message = ComposeAudioErrorText(text.toStdU16String(), code);
-    ShowNotice({frmMain, {}, true, QString::fromStdU16String(message), NoticeIcon::None});
+    ShowNotice({frmMain, {}, true, QString::fromStdU16String(message), NoticeIcon::None, details});
   } catch (...) {
   }
 }

@@ -17,10 +17,14 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/audio_engine.h"
 #include "playback/sleep_countdown.h"
@@ -62,6 +66,8 @@ extern TfrmMain* frmMain;  // the one main window while it exists
 
 // Shows `text` with the engine's last error name in a modal box owned by the main window.
 void ReportAudioError(const QString& text) noexcept;
+// The same with a known error code, and `details` behind the box's "Show Details...".
+void ReportAudioError(const QString& text, int code, const QString& details) noexcept;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -150,6 +156,8 @@ class TfrmMain : public QMainWindow {
   void popResetPOsClick();
   void StoreWindowSettings();  // the two guarded write groups of close and Exit
   QPoint StartPosition() const;
+  // Whether any part of `frame` (screen pixels) lies on a screen.
+  static bool OnSomeScreen(const QRect& frame);
 
   // ---- tray and widget (MainShell.cpp) ----
   void TrayIcon1DblClick();
@@ -189,12 +197,16 @@ class TfrmMain : public QMainWindow {
   void cmdStopClick();
   void scrlVolChange();
   void SetPauseCaptions(const QString& caption);
+  // A stream the engine has released by itself (it ended for good) ends in "No stream".
+  void CheckStreamEnded();
   void RepaintSpectrumBoxes();
 
   // ---- station list (MainStations.cpp) ----
   void LoadStationList();
   void SelectCurrentStation();
   void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);
+  // Enter plays the selected station, Delete removes it; true when the key was one of them.
+  bool lstPlaylistKeyDown(int key);
   void PlaySelectedStation();
   void PreviousStation();
   void NextStation();
@@ -239,6 +251,12 @@ class TfrmMain : public QMainWindow {
  private:
   void BuildLayout();        // Main.cpp
   void BuildTrayAndMenus();  // MainShell.cpp
+  struct PendingCreate;  // MainPlayback.cpp: one stream creation running off the UI thread
+  // MainPlayback.cpp: creates the stream on a worker thread while the event loop runs.
+  // False when a Stop, a newer Play or quitting came first (the creation is abandoned).
+  bool ConnectStream(const QString& url, int play, HSTREAM& handle, AudioEngine::CreateFailure& failure);
+  bool PlaySuperseded(int play, int stopsBefore) const;
+  void EndPendingCreates();  // MainPlayback.cpp: cancels and joins them (before the engine goes)
   void BufferingWait();      // MainPlayback.cpp: Play's wait for the buffer to fill
   float Volume() const;      // MainPlayback.cpp: the slider's position over its maximum
   void PaintVolumeFrame();   // Main.cpp: draws the frame after the slider has painted itself
@@ -247,7 +265,12 @@ class TfrmMain : public QMainWindow {
   AudioEngine& engine_;
   SettingsFile* settings_;
   int stopCount_ = 0;            // counts Stops, so Play can tell that one came during its wait
+  int playDepth_ = 0;            // Plays running (nested by the waits' event pumps)
+  int playCount_ = 0;            // counts Plays, so a connecting Play can tell that a newer one came
+  std::vector<std::pair<std::thread, std::shared_ptr<PendingCreate>>> creates_;
   bool paintingVolume_ = false;  // the frame painter forwards the slider's own paint first
+  bool startPlacementPending_ = false;  // at the start position, the frame not yet known
+  QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show
   QString trayHintBase_;
 };
 

@@ -98,7 +98,9 @@ void TfrmMain::tmrSleepTimer() {
 }
 
 void TfrmMain::SetTrayHint(const QString& hint) {
+  // Trays on X11 and StatusNotifier hosts break lines at LF only; a CR shows as a blank.
   trayHintBase_ = hint;
+  trayHintBase_.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   UpdateTrayHint();
 }
 

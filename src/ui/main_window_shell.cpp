@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <exception>
 
 #include "orvanta/build_config.h"
@@ -31,6 +32,9 @@ namespace orvanta {
 namespace {
 
 constexpr int kStartEdgeGap = 5;         // the start position's distance from the work area's edges
+// How often and how long a newly shown window waits for the window manager's frame.
+constexpr int kFrameWatchMs = 25;
+constexpr int kFrameWatchTicks = 120;
 constexpr int kTrayMenuIconPx = kSmallPictureSize;
 constexpr int kPlaylistMenuIconPx = kLargePictureSize;
 
@@ -105,6 +109,15 @@ void TfrmMain::FormCreate() {
     move(left, y());
   } catch (...) {
   }
+  // A stored place that no screen shows any more (the screens changed since) would leave the
+  // window out of reach: it goes where a first start puts it.
+  if (!OnSomeScreen(QRect(pos(), frameGeometry().size()))) {
+    move(x(), start.y());
+    move(start.x(), y());
+  }
+  // Until the window is first shown the window system has not said how tall its frame is, so
+  // the start position is taken again once it has (see FormShow).
+  startPlacementPending_ = pos() == start;
   // Turning the switch on already brings the widget up once; the click shows it again.
   try {
     swShowWidget->setChecked(Settings().ReadBool("Orvanta", "DesktopWidget", false));
@@ -137,8 +150,34 @@ void ShowStartWindows(TfrmMain& main) {
 
 // The window system gives the program no hidden application window with a
 // taskbar button of its own, so there is nothing to hide when the main window
-// is shown.
-void TfrmMain::FormShow() {}
+// is shown. A window at its start position is placed again once its frame is known.
+void TfrmMain::FormShow() {
+  if (!startPlacementPending_ || frameWatch_ != nullptr) return;
+  frameWatch_ = new QTimer(this);
+  frameWatch_->setInterval(kFrameWatchMs);
+  connect(frameWatch_, &QTimer::timeout, this, [this, ticks = 0, placed = pos()]() mutable {
+    const bool framed = frameGeometry().size() != geometry().size();
+    const bool moved = pos() != placed;  // by the user or the program: that place stays
+    if (!framed && !moved && ++ticks < kFrameWatchTicks && isVisible()) return;
+    frameWatch_->deleteLater();
+    frameWatch_ = nullptr;
+    startPlacementPending_ = false;
+    if (!framed || moved) return;  // no window manager (no frame), hidden again, or moved
+    const QPoint start = StartPosition();
+    move(x(), start.y());
+    move(start.x(), y());
+  });
+  frameWatch_->start();
+}
+
+bool TfrmMain::OnSomeScreen(const QRect& frame) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return true;  // nothing to tell
+  for (const QScreen* screen : screens) {
+    if (screen->geometry().intersects(frame)) return true;
+  }
+  return false;
+}
 
 QPoint TfrmMain::StartPosition() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -191,6 +230,7 @@ void TfrmMain::EndSessionRequested() {
 
 void TfrmMain::FormDestroy() {
   StopRecording();
+  EndPendingCreates();
   engine_.BASS_Free();
   // The widget has no parent window (it stands on the desktop), so it goes with
   // us.

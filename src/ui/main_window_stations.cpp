@@ -85,6 +85,22 @@ void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
   SetItemIndex(stations != nullptr ? stations->ItemAtPos(pos) : lstPlaylist->count());
 }
 
+bool TfrmMain::lstPlaylistKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (ItemIndex() < 0) return true;
+      PlaySelectedStation();
+      if (frmWidget != nullptr && ItemIndex() >= 0) SetWidgetStation(frmWidget, lstPlaylist->item(ItemIndex())->text());
+      return true;
+    case Qt::Key_Delete:
+      popDelSelClick();  // as the menu item does
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TfrmMain::PlaySelectedStation() {
   const int selected = ItemIndex();
   if (selected < 0) return;

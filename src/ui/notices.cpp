@@ -71,6 +71,7 @@ void ShowNotice(const Notice& notice) {
   const QString caption = notice.nullCaption ? QString() : notice.caption;
   QMessageBox box(ToBoxIcon(notice.icon), caption, notice.text, QMessageBox::Ok, notice.owner);
   box.setTextFormat(Qt::PlainText);
+  if (!notice.details.isEmpty()) box.setDetailedText(notice.details);
   box.exec();
 }
 

@@ -28,6 +28,7 @@ struct Notice {
   bool nullCaption = false;
   QString text;
   NoticeIcon icon = NoticeIcon::None;
+  QString details = {};  // behind "Show Details..."; empty: none
 };
 
 // Shows a modal box with one OK button and returns when it is closed.

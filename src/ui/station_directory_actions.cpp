@@ -119,6 +119,7 @@ StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
   main.lstPlaylist->setAcceptDrops(true);
   main.lstPlaylist->viewport()->setAcceptDrops(true);
   main.lstPlaylist->viewport()->installEventFilter(self);
+  self->dropTarget_ = main.lstPlaylist->viewport();
   return self;
 }
 
@@ -269,7 +270,8 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
 // ---- drops onto the station list ----
 
 bool StationDirectoryActions::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != main_.lstPlaylist->viewport()) return QObject::eventFilter(watched, event);
+  // Compared by address: while the window is taken apart its members are gone already.
+  if (watched != dropTarget_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -74,6 +74,7 @@ class StationDirectoryActions : public QObject {
 
   TfrmMain& main_;
   QPointer<FindStationsWindow> window_;
+  const QObject* dropTarget_ = nullptr;  // the station list's viewport
 };
 
 }  // namespace orvanta

@@ -193,6 +193,19 @@ TEST_F(ShellTest, StoredPositionOverridesTheStartPosition) {
   EXPECT_EQ(w.pos(), QPoint(200, 100));
 }
 
+TEST_F(ShellTest, StoredPositionOutsideEveryScreenFallsBackToTheStartPosition) {
+  for (const char* stored : {"Top=5000\nLeft=5000\n", "Top=-3000\nLeft=100\n", "Top=100\nLeft=-9000\n"}) {
+    SCOPED_TRACE(stored);
+    WriteIni(std::string("[Orvanta]\n") + stored);
+    TfrmMain& w = Start();
+    EXPECT_EQ(w.pos(), w.StartPosition());
+    window.reset();
+  }
+  // Partly on the screen is still reachable: kept.
+  WriteIni("[Orvanta]\nTop=-20\nLeft=-100\n");
+  EXPECT_EQ(Start().pos(), QPoint(-100, -20));
+}
+
 TEST_F(ShellTest, AutoPlayBuffersBeforeTheWindowIsShownAndStepsAfterItStillRun) {
   WriteIni("[Orvanta]\nAutoPlay=1\nurl=http://127.0.0.1:9/a\n");
   engine.defaultPasses = {{100, 10, 1}, {100, 60, 1}, {100, 100, 1}};

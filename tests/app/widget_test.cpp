@@ -67,32 +67,45 @@ TEST_F(WidgetTest, StoredPositionIsUsedAndAJunkPartKeepsItsDefault) {
   EXPECT_EQ(w.pos(), QPoint(WorkArea().width() - (w.width() + 5), 33));
 }
 
-TEST_F(WidgetTest, HeightFitsTheRowsWithinSixtyToSeventySeven) {
+TEST_F(WidgetTest, HeightFitsTheTitleWithEveryLineWholeWithinSixtyToSeventySeven) {
   TfrmWidget& w = Widget();
   const QString longTitle = QStringLiteral("A very long title that goes on and on ").repeated(12);
   const struct {
     QString title;
-    int expected;  // 0: the rows' sum
+    int lines;     // the title's lines at the label's width
+    bool elided;   // more than fits: the last whole line ends in an ellipsis
   } cases[] = {
-      {QString(), 60},
-      {QStringLiteral("Short"), 60},
-      {QStringLiteral("Artist - A title long enough to wrap once onto a second line"), 0},
-      {longTitle, 77},
-      {QStringLiteral("Short again"), 60},
+      {QString(), 1, false},
+      {QStringLiteral("Short"), 1, false},
+      {QStringLiteral("Artist - A title long enough to wrap once onto a second line"), 2, false},
+      {QStringLiteral("Artist - A title long enough to wrap twice, onto a second and then onto a third line"), 3,
+       true},
+      {longTitle, 3, true},
+      {QStringLiteral("Short again"), 1, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
     w.lblInfoW->setText(c.title);
     w.evFormResize();
-    const int rows =
-        w.lblStationW->height() + w.layTopW->height() + w.lblInfoW->heightForWidth(w.lblInfoW->width());
-    const int expected = c.expected != 0 ? c.expected : rows;
-    EXPECT_EQ(w.height(), expected) << c.title.toStdString();
     EXPECT_GE(w.height(), TfrmWidget::kMinHeight);
     EXPECT_LE(w.height(), TfrmWidget::kMaxHeight);
-    if (c.expected == 0) {
-      EXPECT_GT(rows, 60) << "the title should wrap";
-      EXPECT_LT(rows, 77);
+    const QRect label = w.lblInfoW->geometry();
+    EXPECT_LE(label.bottom(), w.height() - 1) << "the label lies inside the window";
+    const int lineHeight = w.lblInfoW->fontMetrics().height();
+    const QStringList shown = w.lblInfoW->DisplayedLines();
+    // Every line drawn is whole: all of them fit the label's height.
+    EXPECT_LE(static_cast<int>(shown.size()) * lineHeight, label.height());
+    if (c.elided) {
+      EXPECT_EQ(w.height(), TfrmWidget::kMaxHeight);
+      EXPECT_LT(shown.size(), c.lines) << shown.join('|').toStdString();
+      EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.join('|').toStdString();
+    } else {
+      EXPECT_EQ(shown.size(), c.lines) << shown.join('|').toStdString();
+      EXPECT_EQ(shown.join(QString()).simplified(), c.title.simplified());
+      // Nothing more than the title needs.
+      EXPECT_LT(label.height(), (c.lines + 1) * lineHeight);
     }
+    EXPECT_EQ(w.lblInfoW->text(), c.title) << "the label keeps the whole title";
   }
 }
 

@@ -4,6 +4,8 @@
 // tone media, and reading the played tone back from the FFT.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -67,6 +69,28 @@ inline std::vector<std::string> TagLines(const char* tags) {
 inline std::string Media(const std::string& name) {
   return orvanta::test::FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
 }
+
+// The route's first connection runs scripts[0], the second scripts[1], ...; every later
+// one runs the last script.
+inline void RouteByConnection(FixtureServer& server, const std::string& path,
+                              std::vector<FixtureServer::Script> scripts) {
+  auto count = std::make_shared<std::atomic<std::size_t>>(0);
+  server.route(path, [count, scripts](FixtureConnection& c) {
+    scripts[std::min(count->fetch_add(1), scripts.size() - 1)](c);
+  });
+}
+
+// A time point that a server thread sets and the test reads.
+struct Moment {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> ticks{0};
+  void mark() { ticks.store(Clock::now().time_since_epoch().count()); }
+  std::optional<Clock::time_point> get() const {
+    const auto t = ticks.load();
+    if (t == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(t));
+  }
+};
 #endif
 
 // Frequency of the strongest FFT bin (bin 0 left out) and its magnitude; nullopt when the

@@ -139,5 +139,48 @@ TEST_F(EngineIcecast, StationPlaysAgainByItselfAfterTheServerRestarts) {
   EXPECT_TRUE(engine_.BASS_ChannelStop(h));
 }
 
+TEST_F(EngineIcecast, TenServerRestartsInARowAreEachRecovered) {
+  IcecastStation station({.toneHz = 1000, .name = "Restart FM"});
+  const HSTREAM h = Create(station.url());
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << station.diagnostics();
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  const double binHz = engine_.outputRate() / 1024.0;
+  const auto toneHeard = [&] { return std::abs(PeakHz(h) - 1000) <= 1.5 * binHz; };
+  ASSERT_TRUE(WaitUntil(toneHeard)) << PeakHz(h);
+
+  for (int restart = 1; restart <= 10; ++restart) {
+    SCOPED_TRACE(restart);
+    const auto before = engine_.streamTimes(h);
+    ASSERT_TRUE(before.has_value()) << "same handle";
+    station.restart();  // down, up on the same port, the source again
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const auto times = engine_.streamTimes(h);
+          return times && times->reconnects > before->reconnects &&
+                 engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 1;
+        },
+        60s))
+        << "connected " << engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) << "\n"
+        << station.diagnostics();
+    const auto reconnected = std::chrono::steady_clock::now();
+    // Generous (measured: 0.4 to 1.7 s); restarts a few seconds apart once piled up into
+    // one outage whose waits grew to 16 and 30 s.
+    EXPECT_LT(reconnected - back, 10s) << "the new connection waited on a long back-off";
+    // Past what the old connection left in the buffer: the new connection's sound.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(WaitUntil(toneHeard)) << PeakHz(h);
+    const auto after = engine_.streamTimes(h);
+    ASSERT_TRUE(after.has_value()) << "same handle";
+    const auto silenceMs =
+        static_cast<long long>((after->starvedFrames - before->starvedFrames) * 1000 / engine_.outputRate());
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(reconnected - back).count();
+    std::printf("restart %d: reconnected %lld ms after the server was back, %lld ms of silence heard\n",
+                restart, static_cast<long long>(waitedMs), silenceMs);
+    RecordProperty("restart " + std::to_string(restart) + " silence (ms)", static_cast<int>(silenceMs));
+  }
+  EXPECT_TRUE(engine_.BASS_ChannelStop(h));
+}
+
 }  // namespace
 }  // namespace orvanta::engine

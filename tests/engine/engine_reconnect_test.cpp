@@ -54,27 +54,6 @@ std::string Text(const char* p) {
   return p != nullptr ? std::string(p) : std::string("(none)");
 }
 
-// The route's first connection runs scripts[0], the second scripts[1], ...; every later
-// one runs the last script.
-void RouteByConnection(FixtureServer& server, const std::string& path,
-                       std::vector<FixtureServer::Script> scripts) {
-  auto count = std::make_shared<std::atomic<std::size_t>>(0);
-  server.route(path, [count, scripts](FixtureConnection& c) {
-    scripts[std::min(count->fetch_add(1), scripts.size() - 1)](c);
-  });
-}
-
-// A time point that a server thread sets and the test reads.
-struct Moment {
-  std::atomic<Clock::rep> ticks{0};
-  void mark() { ticks.store(Clock::now().time_since_epoch().count()); }
-  std::optional<Clock::time_point> get() const {
-    const auto t = ticks.load();
-    if (t == 0) return std::nullopt;
-    return Clock::time_point(Clock::duration(t));
-  }
-};
-
 class EngineReconnect : public ::testing::Test {
  protected:
   static EngineOptions Options() {
@@ -233,6 +212,43 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
     EXPECT_EQ(Connected(h), 1u);
     EXPECT_EQ(server.connectionCount(), 2);
     RecordSilence(h, std::string("drop, ") + c.name);
+    EXPECT_TRUE(engine_->BASS_ChannelStop(h));
+  }
+}
+
+TEST_F(EngineReconnect, StationThatDropsEarlyIsReconnected) {
+  // About 2 s of audio, then the connection closes: at once (before the format is known,
+  // or while it is being found) or a little after the first fill.
+  struct Case {
+    const char* name;
+    int closeAfterMs;
+  };
+  Start();
+  const std::string first = Media("tone_1000_44k_stereo.mp3");
+  const std::string second = Media("tone_700_22k_mono.mp3");
+  for (const Case& c : {Case{"closes at once", 0}, Case{"closes after the first fill", 300}}) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server;
+    const int closeAfterMs = c.closeAfterMs;
+    const auto head = HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"});
+    RouteByConnection(server, "/burst",
+                      {[=](FixtureConnection& conn) {
+                         conn.send(head);
+                         conn.send(std::string_view(first).substr(0, first.size() / kMediaSeconds * 2));
+                         conn.pause(closeAfterMs);
+                       },
+                       [=](FixtureConnection& conn) {
+                         conn.send(head);
+                         conn.sendPaced(second, second.size() / kMediaSeconds);
+                         conn.stall();
+                       }});
+    const HSTREAM h = Create(server.url("/burst"));
+    ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+    ASSERT_TRUE(BufferingWait(h));
+    ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(PlaysTone(h, 700)) << "the new connection is heard";
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_NE(Connected(h), 0u);
     EXPECT_TRUE(engine_->BASS_ChannelStop(h));
   }
 }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -518,6 +519,94 @@ TEST_F(EngineStreams, UntrustedCertificateIsATlsError) {
   ASSERT_TRUE(tls.ready());
   EXPECT_EQ(Create(tls.url()), 0u);
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_SSL);
+}
+
+TEST_F(EngineStreams, FailuresSayWhyInPlainWords) {
+  UntrustedTlsServer tls;
+  ASSERT_TRUE(tls.ready());
+  server_.route("/gone", [](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.1 404 Not Found", {"Content-Type: text/html", "Content-Length: 0"}));
+  });
+  server_.route("/page", [](FixtureConnection& c) {
+    ServeFile(c, "text/html; charset=utf-8", "<!DOCTYPE html><html><body>Listen here</body></html>");
+  });
+  server_.route("/silent", [](FixtureConnection& c) { c.stall(); });
+  struct Case {
+    std::string url;
+    int code;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", BASS_ERROR_FILEOPEN,
+       "Connection refused: nothing accepts connections at this address and port."},
+      {server_.url("/gone"), BASS_ERROR_FILEOPEN, "The server refused the stream: HTTP 404 Not Found."},
+      {server_.url("/page"), BASS_ERROR_FILEFORM,
+       "Not an audio stream: the server sent content type \"text/html; charset=utf-8\"."},
+      {server_.url("/silent"), BASS_ERROR_TIMEOUT, "Timed out: the server did not answer within 1 s."},
+      {tls.url(), BASS_ERROR_SSL, "TLS certificate rejected"},
+      {"ftp://127.0.0.1/stream.mp3", BASS_ERROR_ILLPARAM, "Only http: and https: addresses can be played."},
+  };
+  ASSERT_TRUE(engine_.BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 700));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(Create(c.url), 0u);
+    const AudioEngine::CreateFailure failure = engine_.LastCreateFailure();
+    EXPECT_EQ(failure.code, c.code);
+    EXPECT_EQ(failure.reason.substr(0, c.reason.size()), c.reason) << failure.reason;
+  }
+}
+
+TEST_F(EngineStreams, CancelEndsACreationWaitingForASlowServer) {
+  // Headers only after 3 s: the creation on another thread ends as soon as it is cancelled.
+  server_.route("/slow", [](FixtureConnection& c) {
+    if (!c.pause(3000)) return;
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.stall();
+  });
+  std::atomic<bool> done{false};
+  HSTREAM h = 1;
+  std::thread creator([&] {
+    h = Create(server_.url("/slow"));
+    done.store(true);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return server_.connectionCount() == 1; }));
+  EXPECT_FALSE(done.load());
+  engine_.CancelPendingCreates();
+  // Well before the server would answer.
+  EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 1500ms));
+  creator.join();
+  EXPECT_EQ(h, 0u);
+  // A creation after the cancel is not affected.
+  server_.route("/ok", [audio = Media("tone_1000_44k_stereo.mp3")](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.send(audio);
+    c.stall();
+  });
+  const HSTREAM ok = Create(server_.url("/ok"));
+  EXPECT_NE(ok, 0u) << engine_.BASS_ErrorGetCode();
+}
+
+TEST_F(EngineStreams, OutputDeviceIsOpenOnlyWhileSomethingPlays) {
+  const std::string audio = Media("tone_1000_44k_stereo.mp3");
+  server_.route("/tone", [=](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.send(audio);
+    c.stall();
+  });
+  EXPECT_FALSE(engine_.outputOpen()) << "never played";
+  const HSTREAM h = Create(server_.url("/tone"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  EXPECT_FALSE(engine_.outputOpen()) << "created, not yet playing";
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  EXPECT_TRUE(engine_.outputOpen());
+  EXPECT_TRUE(PlaysTone(h, 1000));
+  ASSERT_TRUE(engine_.BASS_ChannelPause(h));
+  EXPECT_FALSE(engine_.outputOpen()) << "paused";
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  EXPECT_TRUE(engine_.outputOpen());
+  EXPECT_TRUE(PlaysTone(h, 1000)) << "the reopened device plays on";
+  ASSERT_TRUE(engine_.BASS_ChannelStop(h));
+  EXPECT_FALSE(engine_.outputOpen()) << "stopped";
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
 #include "engine/buffer/byte_ring.h"
 #include "engine/decoder/format_hint.h"
 #include "engine/input/curl_errors.h"
+#include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 #include "engine/input/playlist.h"
 
@@ -202,6 +206,117 @@ TEST(ErrorCodes, OnlyFailuresThatHealByWaitingAreRetried) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(curl_easy_strerror(c.result)) + " " + std::to_string(c.status));
     EXPECT_EQ(ShouldRetryTransfer(c.result, c.status, c.notFoundMayHeal), c.retry);
+  }
+}
+
+TEST(HeaderNumbers, DigitsOnlyWithBlanksAroundThem) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  };
+  const std::vector<Case> cases = {
+      {"16", 16},
+      {" 16 ", 16},
+      {"\t8192\t", 8192},
+      {"0", 0},
+      {"007", 7},
+      {"9223372036854775807", 9223372036854775807ull},
+      {"16abc", std::nullopt},
+      {"+16", std::nullopt},
+      {"-16", std::nullopt},
+      {"1e3", std::nullopt},
+      {"16.0", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1 6", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"\xd9\xa1\xd9\xa6", std::nullopt},  // Arabic-Indic digits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(ParseHeaderNumber(c.text), c.value);
+  }
+}
+
+TEST(ResponseHead, MetaintLengthAndBitrateTakeOnlyCleanNumbers) {
+  struct Case {
+    const char* value;
+    std::size_t metaint;
+    bool hasLength;
+    std::optional<int> bitrate;
+  };
+  const std::vector<Case> cases = {
+      {"16", 16, true, 16},
+      {" 16 ", 16, true, 16},
+      {"16abc", 0, false, std::nullopt},
+      {"+16", 0, false, std::nullopt},
+      {"1e3", 0, false, std::nullopt},
+      {"", 0, false, std::nullopt},
+      {"1048577", 0, true, std::nullopt},  // beyond the metaint and bit-rate limits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    const std::string v = c.value;
+    const ResponseHead head = ReadResponseHead({"HTTP/1.0 200 OK", "Content-Type: audio/mpeg",
+                                                "icy-metaint:" + v, "Content-Length:" + v, "icy-br:" + v});
+    EXPECT_EQ(head.metaint, c.metaint);
+    EXPECT_EQ(head.hasLength, c.hasLength);
+    EXPECT_EQ(head.bitrateKbps, c.bitrate);
+    EXPECT_EQ(head.contentType, "audio/mpeg");
+    EXPECT_TRUE(head.radioServer);  // icy-* headers
+    EXPECT_TRUE(head.endless());
+  }
+  const ResponseHead plain = ReadResponseHead({"HTTP/1.1 200 OK", "content-length: 300"});
+  EXPECT_FALSE(plain.endless());
+  EXPECT_TRUE(ReadResponseHead({"ICY 200 OK", "content-length: 300"}).endless());
+}
+
+TEST(HeaderBlock, KeepsTheLastResponseWithinItsLimits) {
+  HeaderBlock block;
+  EXPECT_EQ(block.add("HTTP/1.1 302 Found\r\n"), HeaderBlock::Line::kHeader);
+  EXPECT_EQ(block.add("Location: /b\r\n"), HeaderBlock::Line::kHeader);
+  EXPECT_EQ(block.add("\r\n"), HeaderBlock::Line::kEnd);
+  EXPECT_EQ(block.add("ICY 200 OK\r\n"), HeaderBlock::Line::kHeader);  // the redirect's head is replaced
+  EXPECT_EQ(block.add("icy-name: x\n"), HeaderBlock::Line::kHeader);
+  EXPECT_EQ(block.lines(), (std::vector<std::string>{"ICY 200 OK", "icy-name: x"}));
+
+  HeaderBlock many;
+  many.add("HTTP/1.0 200 OK\r\n");
+  HeaderBlock::Line last = HeaderBlock::Line::kHeader;
+  for (int i = 0; i < 1000 && last == HeaderBlock::Line::kHeader; ++i) last = many.add("X-A: b\r\n");
+  EXPECT_EQ(last, HeaderBlock::Line::kTooLarge);
+  EXPECT_EQ(many.lines().size(), kMaxHeaderLines);
+
+  HeaderBlock big;
+  big.add("HTTP/1.0 200 OK\r\n");
+  EXPECT_EQ(big.add("X-Big: " + std::string(kMaxHeaderBytes, 'x') + "\r\n"), HeaderBlock::Line::kTooLarge);
+}
+
+TEST(ErrorCodes, FailuresAreDescribedInPlainWords) {
+  struct Case {
+    TransferFailure failure;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{.result = CURLE_COULDNT_RESOLVE_HOST, .curlText = "Could not resolve host: radio.invalid"},
+       "Host not found: the server's name could not be resolved (Could not resolve host: radio.invalid)."},
+      {{.result = CURLE_COULDNT_CONNECT, .curlText = "Failed to connect to 127.0.0.1 port 9: Connection refused"},
+       "Connection refused: nothing accepts connections at this address and port."},
+      {{.result = CURLE_HTTP_RETURNED_ERROR, .statusLine = "HTTP/1.1 503 Service Unavailable", .httpStatus = 503},
+       "The server refused the stream: HTTP 503 Service Unavailable."},
+      {{.result = CURLE_HTTP_RETURNED_ERROR, .httpStatus = 404}, "The server refused the stream: HTTP 404."},
+      {{.result = CURLE_OK, .timedOut = true, .connectTimeoutMs = 5000},
+       "Timed out: the server did not answer within 5 s."},
+      {{.result = CURLE_OK, .timedOut = true, .gotResponse = true}, "Timed out: the server stopped sending."},
+      {{.result = CURLE_PEER_FAILED_VERIFICATION, .curlText = "SSL certificate problem: self-signed certificate"},
+       "TLS certificate rejected: the server's certificate could not be verified (SSL certificate problem: "
+       "self-signed certificate)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DescribeTransferFailure(c.failure), c.expected);
   }
 }
 

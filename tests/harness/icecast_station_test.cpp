@@ -103,6 +103,21 @@ TEST_P(IcecastCodecTest, SendsTheToneInTheChosenCodec) {
   EXPECT_GT(heard.rms, 0.02);
 }
 
+TEST(IcecastStationTest, ChordsSoundAtAChordNoteAndNotAtTheTone) {
+  TempDir dir("orvanta-harness");
+  IcecastStation station({.toneHz = 1000, .signal = IcecastStation::Signal::Chords});
+  const AudioStats heard = listen(station, dir);
+  EXPECT_GT(heard.activeRms, 0.05) << station.diagnostics();
+  // The strongest partial is a bass or chord note of the progression (or its octave).
+  const double notes[] = {87.31,  98.00,  110.00, 130.81, 220.00, 246.94,
+                          261.63, 293.66, 329.63, 349.23, 392.00};
+  bool onANote = false;
+  for (const double hz : notes) {
+    onANote = onANote || std::abs(heard.dominantHz - hz) < 4 || std::abs(heard.dominantHz - 2 * hz) < 6;
+  }
+  EXPECT_TRUE(onANote) << heard.dominantHz << " Hz";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Codecs, IcecastCodecTest,
     ::testing::Values(CodecCase{"Mp3", IcecastStation::Codec::Mp3, ".mp3", "audio/mpeg"},

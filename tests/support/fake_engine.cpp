@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,37 @@ bool FakeEngine::IsAlive(HSTREAM handle) const {
   return alive_.count(handle) != 0;
 }
 
+void FakeEngine::EndStream(HSTREAM handle) {
+  std::lock_guard lock(mutex_);
+  alive_.erase(handle);
+}
+
+AudioEngine::CreateFailure FakeEngine::LastCreateFailure() {
+  std::lock_guard lock(mutex_);
+  return {forcedErrorCode.value_or(lastCreate_.code), lastCreate_.reason};
+}
+
+void FakeEngine::AnswerPendingCreates() {
+  {
+    std::lock_guard lock(mutex_);
+    ++answers_;
+  }
+  cancelCv_.notify_all();
+}
+
+void FakeEngine::CancelPendingCreates() {
+  {
+    std::lock_guard lock(mutex_);
+    ++cancels_;
+    // Each waiting creation counts once, however many cancels reach it.
+    for (auto& [id, counted] : waitingCreates_) {
+      if (!counted) ++cancelledCreates;
+      counted = true;
+    }
+  }
+  cancelCv_.notify_all();
+}
+
 bool FakeEngine::Check(HSTREAM handle) {
   const bool alive = IsAlive(handle);
   lastError = alive ? BASS_OK : BASS_ERROR_HANDLE;
@@ -69,11 +101,13 @@ const FilePass& FakeEngine::CurrentPass(HSTREAM handle) const {
 }
 
 DWORD FakeEngine::BASS_GetVersion() {
+  std::lock_guard lock(mutex_);
   calls.push_back("GetVersion()");
   return version;
 }
 
 bool FakeEngine::BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid) {
+  std::lock_guard lock(mutex_);
   calls.push_back("Init(" + std::to_string(device) + "," + Str(freq) + "," + Str(flags) + "," +
                   (win != nullptr ? "win" : "null") + "," + (clsid != nullptr ? "clsid" : "null") + ")");
   lastError = initResult ? BASS_OK : initError;
@@ -81,6 +115,7 @@ bool FakeEngine::BASS_Init(int device, DWORD freq, DWORD flags, void* win, const
 }
 
 bool FakeEngine::BASS_SetConfig(DWORD option, DWORD value) {
+  std::lock_guard lock(mutex_);
   calls.push_back("SetConfig(" + Str(option) + "," + Str(value) + ")");
   lastError = BASS_OK;
   return true;
@@ -93,12 +128,28 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
   } else {
     text = QString::fromUtf8(static_cast<const char*>(url));
   }
+  std::unique_lock lock(mutex_);
   calls.push_back("StreamCreateURL(" + text.toStdString() + "," + Str(offset) + "," + Hex(flags) + ")");
+  const int cancelsBefore = cancels_;
+  const int answersBefore = answers_;
+  if (createDelayMs > 0) {
+    const int id = ++createIds_;
+    waitingCreates_[id] = false;
+    cancelCv_.wait_for(lock, std::chrono::milliseconds(createDelayMs.load()),
+                       [&] { return cancels_ != cancelsBefore || answers_ != answersBefore; });
+    waitingCreates_.erase(id);
+  }
+  if (cancels_ != cancelsBefore) {
+    lastCreate_ = {BASS_ERROR_FILEOPEN, "Cancelled."};
+    lastError = BASS_ERROR_FILEOPEN;
+    return 0;
+  }
   CreateResult result{nextHandle_, BASS_OK};
   if (!createResults.empty()) {
     result = createResults.front();
     createResults.pop_front();
   }
+  lastCreate_ = {result.handle == 0 ? result.error : BASS_OK, result.handle == 0 ? result.reason : ""};
   if (result.handle == 0) {
     lastError = result.error;
     return 0;
@@ -110,6 +161,7 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
 }
 
 bool FakeEngine::BASS_StreamFree(HSTREAM handle) {
+  std::lock_guard lock(mutex_);
   calls.push_back("StreamFree(" + Str(handle) + ")");
   if (!Check(handle)) return false;
   alive_.erase(handle);
@@ -117,11 +169,13 @@ bool FakeEngine::BASS_StreamFree(HSTREAM handle) {
 }
 
 bool FakeEngine::BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelSetAttribute(" + Str(handle) + "," + Str(attrib) + "," + FloatText(value) + ")");
   return Check(handle);
 }
 
 QWORD FakeEngine::BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
+  std::lock_guard lock(mutex_);
   calls.push_back("StreamGetFilePosition(" + Str(handle) + "," + Str(mode) + ")");
   if (!Check(handle)) return kFilePosError;
   if (mode == BASS_FILEPOS_END) {
@@ -147,16 +201,19 @@ QWORD FakeEngine::BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
 }
 
 bool FakeEngine::BASS_ChannelPlay(DWORD handle, bool restart) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelPlay(" + Str(handle) + "," + (restart ? "1" : "0") + ")");
   return Check(handle);
 }
 
 bool FakeEngine::BASS_ChannelPause(DWORD handle) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelPause(" + Str(handle) + ")");
   return Check(handle);
 }
 
 bool FakeEngine::BASS_ChannelStop(DWORD handle) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelStop(" + Str(handle) + ")");
   if (!Check(handle)) return false;
   alive_.erase(handle);  // auto-free once stopped
@@ -164,6 +221,7 @@ bool FakeEngine::BASS_ChannelStop(DWORD handle) {
 }
 
 const char* FakeEngine::BASS_ChannelGetTags(DWORD handle, DWORD kind) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelGetTags(" + Str(handle) + "," + Str(kind) + ")");
   if (!Check(handle)) return nullptr;
   const auto found = tags.find(handle);
@@ -181,6 +239,7 @@ const char* FakeEngine::BASS_ChannelGetTags(DWORD handle, DWORD kind) {
 }
 
 DWORD FakeEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
+  std::lock_guard lock(mutex_);
   calls.push_back("ChannelGetData(" + Str(handle) + "," + Hex(length) + ")");
   if (!Check(handle)) return kDataError;
   std::vector<float> values = fft;
@@ -190,11 +249,13 @@ DWORD FakeEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) 
 }
 
 int FakeEngine::BASS_ErrorGetCode() {
+  std::lock_guard lock(mutex_);
   calls.push_back("ErrorGetCode()");
   return forcedErrorCode.value_or(lastError);
 }
 
 bool FakeEngine::BASS_Free() {
+  std::lock_guard lock(mutex_);
   calls.push_back("Free()");
   alive_.clear();
   lastError = BASS_OK;

@@ -1,6 +1,7 @@
 #pragma once
 // FakeEngine: a scripted AudioEngine for UI tests. A test sets what each call returns and
-// reads back every call, with its arguments, in order. Single-threaded, like the UI.
+// reads back every call, with its arguments, in order. The UI calls it from its thread,
+// except stream creation, which runs on a worker thread; every call takes one lock.
 //
 // Streams: BASS_StreamCreateURL takes the next scripted result (a handle or 0 with an error
 // code); without one it hands out fresh handles from 100 up. A handle lives until it is freed,
@@ -13,7 +14,10 @@
 // posted to the event loop when that pass starts, so it runs in the wait's next pump, the way
 // a click arrives.
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,7 +52,12 @@ class FakeEngine : public AudioEngine {
   struct CreateResult {
     HSTREAM handle;
     int error = BASS_OK;
+    std::string reason = {};  // LastCreateFailure's reason when it fails
   };
+  // Stream creation takes this long unless CancelPendingCreates ends it first (then it fails).
+  std::atomic<int> createDelayMs{0};
+  // The server of every creation waiting out createDelayMs answers now.
+  void AnswerPendingCreates();
   std::deque<CreateResult> createResults;  // consumed one per BASS_StreamCreateURL
   std::vector<FilePass> defaultPasses{FilePass{}};
   std::map<HSTREAM, std::vector<FilePass>> passes;  // per handle; else defaultPasses
@@ -62,10 +71,13 @@ class FakeEngine : public AudioEngine {
   std::vector<std::string> calls;  // e.g. "ChannelPlay(100,0)"
   int passCount = 0;               // END queries on live handles so far
   int lastError = BASS_OK;
+  int cancelledCreates = 0;        // creations that CancelPendingCreates ended
 
   // Calls whose text starts with `prefix`.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
   bool IsAlive(HSTREAM handle) const;
+  // The engine releases a stream by itself, as when reconnecting gave up or the stream ended.
+  void EndStream(HSTREAM handle);
 
   // ---- AudioEngine ----
   DWORD BASS_GetVersion() override;
@@ -83,11 +95,20 @@ class FakeEngine : public AudioEngine {
   DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) override;
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
+  CreateFailure LastCreateFailure() override;
+  void CancelPendingCreates() override;
 
  private:
   bool Check(HSTREAM handle);  // sets lastError; true when the handle is alive
   const FilePass& CurrentPass(HSTREAM handle) const;
 
+  std::recursive_mutex mutex_;
+  std::condition_variable_any cancelCv_;
+  int cancels_ = 0;
+  int answers_ = 0;
+  int createIds_ = 0;
+  std::map<int, bool> waitingCreates_;  // creations waiting out createDelayMs: cancelled yet?
+  CreateFailure lastCreate_;
   HSTREAM nextHandle_ = 100;
   std::map<HSTREAM, int> alive_;  // handle -> passes it has started
   std::map<int, std::function<void()>> hooks_;

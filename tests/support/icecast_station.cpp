@@ -67,6 +67,40 @@ CodecInfo codecInfo(IcecastStation::Codec codec) {
   return {"libmp3lame", "mp3", "audio/mpeg", ".mp3"};
 }
 
+// An aevalsrc expression of a soft I-V-vi-IV progression in C: a bass note and three chord
+// notes with a few overtones, each chord 2 s with a gentle attack and fade, so chord changes
+// never click. Peaks stay near -8 dBFS.
+std::string chordsExpression() {
+  struct Chord {
+    double bass, notes[3];
+  };
+  static constexpr Chord kChords[] = {{130.81, {261.63, 329.63, 392.00}},  // C
+                                      {98.00, {246.94, 293.66, 392.00}},   // G
+                                      {110.00, {220.00, 261.63, 329.63}},  // Am
+                                      {87.31, {220.00, 261.63, 349.23}}};  // F
+  constexpr int kChordCount = static_cast<int>(std::size(kChords));
+  // Register 0 holds the chord's index, register 1 the seconds into the chord.
+  const auto pick = [&](int voice) {
+    const auto hz = [&](int chord) {
+      return std::to_string(voice == 0 ? kChords[chord].bass : kChords[chord].notes[voice - 1]);
+    };
+    std::string e = hz(kChordCount - 1);
+    for (int chord = kChordCount - 2; chord >= 0; --chord) {
+      e = "if(eq(ld(0)," + std::to_string(chord) + ")," + hz(chord) + "," + e + ")";
+    }
+    return e;
+  };
+  std::string voices;
+  for (int voice = 0; voice < 4; ++voice) {
+    const std::string f = pick(voice);
+    voices += std::string(voices.empty() ? "" : "+") + (voice == 0 ? "0.8" : "0.55") + "*(sin(2*PI*" + f +
+              "*t)+0.3*sin(4*PI*" + f + "*t)+0.1*sin(6*PI*" + f + "*t))";
+  }
+  const std::string envelope = "(1-exp(-6*ld(1)))*exp(-0.5*ld(1))*min(1,(2-ld(1))*8)";
+  return "st(0,mod(floor(t/2)," + std::to_string(kChordCount) + "));st(1,mod(t,2));0.3*" + envelope + "*(" +
+         voices + ")";
+}
+
 }  // namespace
 
 IcecastStation::IcecastStation() : IcecastStation(Options{}) {}
@@ -199,8 +233,10 @@ void IcecastStation::startSource() {
                "-f",
                "lavfi",
                "-i",
-               "sine=frequency=" + std::to_string(options_.toneHz) +
-                   ":sample_rate=" + std::to_string(options_.sampleRate),
+               options_.signal == Signal::Chords
+                   ? "aevalsrc=exprs='" + chordsExpression() + "':s=" + std::to_string(options_.sampleRate)
+                   : "sine=frequency=" + std::to_string(options_.toneHz) +
+                         ":sample_rate=" + std::to_string(options_.sampleRate),
                "-ac",
                std::to_string(options_.channels),
                "-ar",

@@ -11,8 +11,8 @@
 namespace orvanta::test {
 
 // A real radio station on 127.0.0.1: an icecast2 server on a free port with its own
-// configuration in a temporary folder, and an ffmpeg source sending a sine tone to one
-// mount. Everything it started ends with the object, also when a test fails.
+// configuration in a temporary folder, and an ffmpeg source sending a sine tone (or, for
+// people listening, a chord progression) to one mount. Everything it started ends with the object, also when a test fails.
 //
 //   IcecastStation station({.toneHz = 1000, .name = "Tone FM"});
 //   player.play(station.url());           // http://127.0.0.1:PORT/radio.mp3
@@ -21,9 +21,12 @@ namespace orvanta::test {
 class IcecastStation {
  public:
   enum class Codec { Mp3, Vorbis, Opus, Aac };
+  // Tone: a sine at toneHz, for measuring. Chords: C-G-Am-F, a chord every 2 s, for the ear.
+  enum class Signal { Tone, Chords };
 
   struct Options {
     double toneHz = 440.0;
+    Signal signal = Signal::Tone;
     int sampleRate = 44100;  // Opus is always sent at 48000
     int channels = 2;
     Codec codec = Codec::Mp3;

@@ -87,6 +87,7 @@ XvfbDisplay::~XvfbDisplay() {
 
 void XvfbDisplay::stop() {
   trayer_.reset();
+  windowManager_.reset();
   server_.reset();
 }
 
@@ -110,10 +111,10 @@ void XvfbDisplay::screenshot(const std::filesystem::path& path) {
     throw std::runtime_error("screenshot failed: " + result.err);
 }
 
-void XvfbDisplay::startTrayer() {
+void XvfbDisplay::startTrayer(const std::string& edge) {
   if (trayer_ && trayer_->running()) return;
   trayer_ = std::make_unique<ChildProcess>(SpawnOptions{
-      .argv = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+      .argv = {"trayer", "--edge", edge, "--align", "right", "--widthtype", "request", "--height", "24",
                "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--expand",
                "true"},
       .env = env(),
@@ -206,6 +207,87 @@ bool XvfbDisplay::click(const std::string& window, int x, int y, int button) {
 
 bool XvfbDisplay::pressKey(const std::string& window, const std::string& key) {
   return run({"xdotool", "windowfocus", "--sync", window, "key", key}).ok();
+}
+
+void XvfbDisplay::startWindowManager() {
+  if (windowManager_ && windowManager_->running()) return;
+  windowManager_ = std::make_unique<ChildProcess>(SpawnOptions{
+      .argv = {"openbox", "--sm-disable"},
+      .env = env(),
+      .stdoutPath = dir_->path() / "openbox.stdout",
+      .stderrPath = dir_->path() / "openbox.stderr",
+  });
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (property("root", "_NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos) {
+    if (!windowManager_->running() || std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("openbox did not start\n" + readFile(dir_->path() / "openbox.stderr"));
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+std::string XvfbDisplay::property(const std::string& window, const std::string& name) {
+  std::vector<std::string> argv = {"xprop"};
+  if (window == "root") {
+    argv.push_back("-root");
+  } else {
+    argv.insert(argv.end(), {"-id", window});
+  }
+  argv.push_back(name);
+  const RunResult result = run(argv);
+  if (!result.ok() || result.out.find("not found") != std::string::npos) return {};
+  return result.out;
+}
+
+namespace {
+// The numbers after "=" in xprop's "NAME(CARDINAL) = 1, 2, 3".
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> numbers;
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) return numbers;
+  std::string rest = text.substr(eq + 1);
+  for (char& c : rest) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(rest);
+  for (int n = 0; in >> n;) numbers.push_back(n);
+  return numbers;
+}
+}  // namespace
+
+WindowGeometry XvfbDisplay::workArea() {
+  const auto n = Numbers(property("root", "_NET_WORKAREA"));
+  if (n.size() < 4) return {};
+  return {n[0], n[1], n[2], n[3]};
+}
+
+WindowGeometry XvfbDisplay::frameGeometry(const std::string& id) {
+  WindowGeometry g;
+  for (const std::string& line : splitLines(run({"xwininfo", "-id", id}).out)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(0, key.find_first_not_of(' '));
+    const std::string value = line.substr(colon + 1);
+    if (key == "Absolute upper-left X") g.x = std::stoi(value);
+    if (key == "Absolute upper-left Y") g.y = std::stoi(value);
+    if (key == "Width") g.width = std::stoi(value);
+    if (key == "Height") g.height = std::stoi(value);
+  }
+  const auto extents = Numbers(property(id, "_NET_FRAME_EXTENTS"));  // left, right, top, bottom
+  if (extents.size() == 4) {
+    g.x -= extents[0];
+    g.y -= extents[2];
+    g.width += extents[0] + extents[1];
+    g.height += extents[2] + extents[3];
+  }
+  return g;
+}
+
+void XvfbDisplay::windowShot(const std::string& id, const std::filesystem::path& path) {
+  const RunResult result =
+      run({"import", "-display", display(), "-frame", "-window", id, "-depth", "8", path.string()});
+  if (!result.ok() || !std::filesystem::exists(path))
+    throw std::runtime_error("window shot failed: " + result.err);
 }
 
 }  // namespace orvanta::test

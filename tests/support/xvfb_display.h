@@ -71,8 +71,20 @@ class XvfbDisplay {
   // Focuses `window` and presses `key` (an X key name such as Return or Escape).
   bool pressKey(const std::string& window, const std::string& key);
 
-  // Starts trayer and waits until it owns the system tray selection.
-  void startTrayer();
+  // Starts trayer on `edge` ("top" or "bottom"), reserving its strip of the screen, and waits
+  // until it owns the system tray selection.
+  void startTrayer(const std::string& edge = "top");
+  // Starts a real window manager (openbox) and waits until it has taken over the screen.
+  void startWindowManager();
+
+  // A property as xprop prints it ("" when unset); window "root" for the root window.
+  std::string property(const std::string& window, const std::string& name);
+  // The usable screen area the window manager announces (_NET_WORKAREA).
+  WindowGeometry workArea();
+  // The window's outer rectangle: the client's place on the screen plus the frame's extents.
+  WindowGeometry frameGeometry(const std::string& id);
+  // One window, with its frame, into an image file.
+  void windowShot(const std::string& id, const std::filesystem::path& path);
   // Returns once the tray selection is free again.
   void stopTrayer();
   // True while some client owns _NET_SYSTEM_TRAY_S0 (what Qt asks).
@@ -90,6 +102,7 @@ class XvfbDisplay {
   int number_ = -1;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> trayer_;
+  std::unique_ptr<ChildProcess> windowManager_;
 };
 
 }  // namespace orvanta::test

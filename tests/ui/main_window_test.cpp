@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
@@ -13,6 +15,7 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 
 #include "metadata/tag_parser.h"
@@ -95,8 +98,11 @@ TEST_F(WindowTest, WindowHasItsCaptionSizeFontAndFixedSettings) {
   window->layout()->activate();
   EXPECT_EQ(window->windowTitle(), kCaption);
   EXPECT_EQ(window->centralWidget()->size(), QSize(384, 341));
-  EXPECT_EQ(window->minimumSize(), QSize(319, 290));
+  // Not resizable by the user: the designed size is the least and the most.
+  EXPECT_EQ(window->minimumSize(), QSize(384, 341));
+  EXPECT_EQ(window->maximumSize(), QSize(384, 341));
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(window->font().pixelSize(), 11);
   EXPECT_TRUE(window->lblInfo->font().bold());
   EXPECT_EQ(window->lblInfo->cursor().shape(), Qt::PointingHandCursor);
@@ -117,6 +123,7 @@ TEST_F(WindowTest, WindowHasItsCaptionSizeFontAndFixedSettings) {
 TEST_F(WindowTest, ControlsFollowTheirAnchorsWhenTheWindowChangesSize) {
   Start();
   window->show();
+  window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);  // the user cannot; code still may
   window->resize(484, 391);  // 100 wider, 50 taller
   window->layout()->activate();
   EXPECT_EQ(window->grpAbout->geometry(), QRect(0, 0, 484, 91));
@@ -348,6 +355,28 @@ TEST_F(WindowTest, VersionLabelCopiesItsWholeText) {
   EXPECT_EQ(VersionLabel::kBalloonMs, 1000);
 }
 
+TEST_F(WindowTest, VersionBalloonShowsAtTheLabelAndSurvivesActivation) {
+  Start();
+  window->show();
+  VersionLabel& label = *window->EsVersionLabel1;
+  emit label.clicked();
+  QPointer<QWidget> balloon = label.balloon();
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_TRUE(balloon->isVisible());
+  EXPECT_EQ(qobject_cast<QLabel*>(balloon.data())->text(), VersionLabel::kCopiedText);
+  EXPECT_LE(std::abs(balloon->geometry().top() - label.mapToGlobal(QPoint(0, label.height())).y()), 1);
+  // What a window manager sends on the click: a tool tip would be gone now.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(window.get(), &activate);
+  QEvent focus(QEvent::FocusIn);
+  QCoreApplication::sendEvent(&label, &focus);
+  EXPECT_TRUE(balloon->isVisible());
+  // It closes by itself.
+  QDeadlineTimer patience(5000);
+  while (balloon != nullptr && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(balloon, nullptr);
+}
+
 TEST_F(WindowTest, LinkLabelUnderlinesOnHoverAndOpensTheHomepage) {
   Start();
   LinkLabel& link = *window->EsLinkLabel1;
@@ -440,7 +469,8 @@ TEST_F(PollerTest, WritesEveryOutputFromTitleAndHeaders) {
   EXPECT_EQ(window->lblGenre->text(), "Genre:  Cool Jazz");
   EXPECT_EQ(window->lblStreamUrl->text(), "Stream url: http://jazz.example/");
   EXPECT_EQ(window->lblStreamUrl->toolTip(), "Click to visit http://jazz.example/");
-  EXPECT_EQ(window->TrayIcon1->toolTip(), kCaption + "\rMiles Davis - So What\rStation: Jazz Radio");
+  // Composed with CR separators; the tray gets them as line breaks it shows.
+  EXPECT_EQ(window->TrayIcon1->toolTip(), kCaption + "\nMiles Davis - So What\nStation: Jazz Radio");
 }
 
 TEST_F(PollerTest, HttpHeadersServeWhenThereAreNoIcyHeaders) {
@@ -450,7 +480,7 @@ TEST_F(PollerTest, HttpHeadersServeWhenThereAreNoIcyHeaders) {
   EXPECT_EQ(window->lblGenre->text(), "Genre: News");
   EXPECT_EQ(window->lblInfo->text(), "Now playing:");  // no metadata: the title stays
   // lblInfo still at its design text: the tooltip's middle line is empty.
-  EXPECT_EQ(window->TrayIcon1->toolTip(), kCaption + "\r\rStation: Talk");
+  EXPECT_EQ(window->TrayIcon1->toolTip(), kCaption + "\n\nStation: Talk");
 }
 
 TEST_F(PollerTest, MetadataWithoutTitleLeavesTheTitleTexts) {
@@ -474,7 +504,7 @@ TEST_F(PollerTest, TrayHintIsCutTo127Characters) {
   const std::string longName(200, 'n');
   Playing({"StreamTitle='T';", HeaderBlock({"icy-name:" + longName}), std::nullopt});
   window->tmrMetaTimer();
-  const QString full = kCaption + "\rT\rStation: " + QString::fromStdString(longName);
+  const QString full = kCaption + "\nT\nStation: " + QString::fromStdString(longName);
   EXPECT_EQ(window->TrayIcon1->toolTip(), full.left(127));
 }
 

@@ -6,6 +6,11 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <functional>
+
+#include "playback/error_names.h"
+#include "ui/desktop_widget.h"
+#include "ui/labels.h"
 #include "ui/paint_box.h"
 #include "ui_fixture.h"
 
@@ -365,6 +370,133 @@ TEST_F(PlaybackTest, WaitBlocksBetweenPassesInsteadOfSpinning) {
   EXPECT_EQ(window->Channel, 0u);
   EXPECT_GE(engine.passCount, 1);
   EXPECT_LT(engine.passCount, 100);
+}
+
+// ---- connecting ----
+
+// What arrives while the server takes 3 s to answer.
+enum class During { Stop, Exit, Play, Pause };
+
+struct ConnectCase {
+  const char* name;
+  During during;
+  HSTREAM channel;              // afterwards
+  bool spectrumOn;              // afterwards
+  std::vector<std::string> plays;  // ChannelPlay calls
+};
+
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectTest : public MainWindowTest, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectTest, WindowKeepsRunningWhileTheStreamIsCreated) {
+  Start();
+  window->popWidgetClick();
+  ASSERT_NE(window->frmWidget, nullptr);
+  window->StationUrl = kUrlA;
+  window->ProgressBar1->setValue(42);
+  engine.createDelayMs = 3000;
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(10);
+  bool busyShown = false;
+  QString widgetText;
+  // Once the timer has fired a few times, the command arrives like a click.
+  QTimer::singleShot(300, window.get(), [&] {
+    busyShown = window->ProgressBar1->maximum() == 0;
+    widgetText = window->frmWidget->lblInfoW->text();
+    switch (GetParam().during) {
+      case During::Stop:
+        window->cmdStop->click();
+        break;
+      case During::Exit:
+        window->quitRequested = true;  // what Exit sets before the main loop ends
+        break;
+      case During::Play:
+        engine.createDelayMs = 0;
+        window->StationUrl = kUrlB;
+        window->cmdPlay->click();
+        break;
+      case During::Pause:
+        window->cmdPause->click();
+        engine.AnswerPendingCreates();
+        break;
+    }
+  });
+  window->cmdPlay->click();
+  ticker.stop();
+  EXPECT_GE(ticks, 3) << "the event loop ran while connecting";
+  EXPECT_TRUE(busyShown) << "the progress bar shows that something happens";
+  EXPECT_EQ(widgetText, "Loading: 0 %");
+  EXPECT_EQ(window->ProgressBar1->maximum(), 100);
+  EXPECT_EQ(window->Channel, GetParam().channel);
+  EXPECT_EQ(window->cmdPause->text(), "Pause");
+  EXPECT_EQ(window->tmrSpectum->isActive(), GetParam().spectrumOn);
+  EXPECT_EQ(engine.CallsStartingWith("ChannelPlay"), GetParam().plays);
+  if (GetParam().during == During::Stop) EXPECT_EQ(window->ProgressBar1->value(), 0);
+  // The stale creation was cancelled, not waited out (Pause leaves it to finish).
+  EXPECT_EQ(engine.cancelledCreates, GetParam().during == During::Pause ? 0 : 1);
+  EXPECT_TRUE(notices.empty());
+  window->quitRequested = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connecting, ConnectTest,
+    ::testing::Values(ConnectCase{"StopEndsInNoStream", During::Stop, 0, false, {}},
+                      ConnectCase{"ExitEndsTheWait", During::Exit, 0, false, {}},
+                      ConnectCase{"SecondPlayWins", During::Play, 100, true, {"ChannelPlay(100,0)"}},
+                      // Pause with nothing created yet takes the resume branch; Play then starts.
+                      ConnectCase{"PauseIsUndoneWhenPlaybackStarts", During::Pause, 100, true,
+                                  {"ChannelPlay(0,0)", "ChannelPlay(100,0)"}}),
+    [](const ::testing::TestParamInfo<ConnectCase>& p) { return std::string(p.param.name); });
+
+TEST_F(PlaybackTest, FailedStartShowsTheStationAndTheReasonAsDetails) {
+  Start();
+  window->StationUrl = kUrlA;
+  struct Case {
+    int code;
+    std::string reason;
+    QString details;
+  };
+  for (const Case& c : {Case{BASS_ERROR_FILEFORM, "Not an audio stream: the server sent content type \"text/html\".",
+                             "Station: http://127.0.0.1:9/a\nReason: Not an audio stream: the server sent content "
+                             "type \"text/html\"."},
+                        Case{BASS_ERROR_TIMEOUT, "", "Station: http://127.0.0.1:9/a\nReason: Timed out: the "
+                                                     "server did not answer in time."}}) {
+    notices.clear();
+    engine.createResults.push_back({0, c.code, c.reason});
+    window->cmdPlay->click();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, QString::fromStdU16String(ComposeAudioErrorText(u"Error", c.code)));
+    EXPECT_EQ(notices[0].details, c.details);
+  }
+}
+
+// ---- a stream that ends by itself ----
+
+TEST_F(PlaybackTest, StreamReleasedByTheEngineEndsInNoStreamAndSaysSo) {
+  Start();
+  window->popWidgetClick();
+  window->StationUrl = kUrlA;
+  window->cmdPlay->click();
+  ASSERT_EQ(window->Channel, 100u);
+  window->tmrSpectumTimer();
+  ASSERT_TRUE(window->PaintBox1->hasFrame());
+  window->CheckStreamEnded();  // still playing: nothing changes
+  EXPECT_EQ(window->Channel, 100u);
+  EXPECT_TRUE(window->tmrSpectum->isActive());
+
+  engine.EndStream(100);  // reconnecting gave up
+  window->CheckStreamEnded();
+  EXPECT_EQ(window->Channel, 0u);
+  EXPECT_EQ(window->cmdPause->text(), "Pause");
+  EXPECT_FALSE(window->tmrSpectum->isActive());
+  EXPECT_FALSE(window->PaintBox1->hasFrame());
+  EXPECT_EQ(window->ProgressBar1->value(), 0);
+  EXPECT_TRUE(window->lblInfo->text().startsWith("Connection lost")) << window->lblInfo->text().toStdString();
+  EXPECT_TRUE(window->frmWidget->lblInfoW->text().startsWith("Connection lost"));
+  EXPECT_TRUE(notices.empty()) << "no modal box for this";
 }
 
 }  // namespace

@@ -4,19 +4,21 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QSystemTrayIcon>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include "engine/stream_engine.h"
 #include "settings/settings_file.h"
+#include "support/fixture_server.h"
 #include "support/icecast_station.h"
 #include "ui/main_window.h"
 #include "ui/labels.h"
@@ -84,6 +86,43 @@ TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
   SetNoticeHandler({});
 }
 
+TEST(MainWindowWithRealEngine, SlowServerLeavesTheWindowRunningAndStopEndsTheConnection) {
+  // The server answers only after 3 s; the window keeps running meanwhile and a Stop ends
+  // the connection at once, long before the answer.
+  test::FixtureServer server;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  server.route("/slow", [answered](test::FixtureConnection& c) {
+    if (!c.pause(3000)) return;
+    answered->store(true);
+    c.send("ICY 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n");
+    c.stall();
+  });
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SettingsFile settings(dir.filePath(QStringLiteral("Orvanta.ini")).toStdString());
+  std::vector<QString> notices;
+  SetNoticeHandler([&](const Notice& n) { notices.push_back(n.text); });
+  engine::EngineOptions options;
+  options.sdlDriver = "dummy";
+  engine::StreamEngine engine(options);
+  {
+    TfrmMain window(engine, &settings);
+    window.StationUrl = QString::fromStdString(server.url("/slow"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QTimer::singleShot(300, &window, [&] { window.cmdStop->click(); });
+    window.cmdPlay->click();
+    EXPECT_FALSE(answered->load()) << "Play waited for the server";
+    EXPECT_GE(ticks, 3) << "the event loop ran while connecting";
+    EXPECT_EQ(window.Channel, 0u);
+    EXPECT_EQ(window.ProgressBar1->value(), 0);
+    EXPECT_TRUE(notices.empty());
+  }
+  EXPECT_FALSE(answered->load()) << "closing the window waited for the server";
+  SetNoticeHandler({});
+}
 
 // Record from the tray menu while the Icecast station changes its title: one file per
 // title in RecordFolder/<station>/, each decodable, without ICY blocks; Stop closes it.

@@ -1,6 +1,7 @@
 // The station list and the add-station dialog.
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -216,6 +217,46 @@ TEST_F(StationsTest, DeleteSelectedRemovesTheStationFromListAndFileButKeepsPlayi
   EXPECT_EQ(window->lstPlaylist->count(), 2);
 }
 
+// ---- keys ----
+
+void PressKey(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+TEST_F(StationsTest, EnterPlaysTheSelectedStationAndDeleteRemovesIt) {
+  StartWithStations();
+  window->SetItemIndex(2);
+  PressKey(window->lstPlaylist, Qt::Key_Return);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"StreamCreateURL(http://127.0.0.1:9/gamma,0,0x80940000)"});
+  PressKey(window->lstPlaylist, Qt::Key_Delete);
+  EXPECT_EQ(Names(), (QStringList{"Alpha", "Beta"}));
+  EXPECT_EQ(settings->ReadString("urls", "Gamma", "gone"), "gone");
+  // Nothing selected now: Enter plays nothing.
+  PressKey(window->lstPlaylist, Qt::Key_Enter);
+  EXPECT_EQ(Opened().size(), 1u);
+}
+
+TEST_F(StationsTest, EnterInTheDialogAddsAndEscClosesIt) {
+  StartWithStations();
+  window->show();
+  TfrmPlaylist& dialog = OpenDialog();
+  dialog.txtName->setText(QStringLiteral("Keys FM"));
+  dialog.txtURL->setText(QStringLiteral("http://127.0.0.1:9/keys"));
+  PressKey(dialog.txtURL, Qt::Key_Return);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(settings->ReadString("urls", "Keys FM", ""), "http://127.0.0.1:9/keys");
+  EXPECT_FALSE(dialog.isVisible());
+
+  TfrmPlaylist& second = OpenDialog();
+  second.txtName->setText(QStringLiteral("Never"));
+  PressKey(second.txtName, Qt::Key_Escape);
+  EXPECT_FALSE(second.isVisible());
+  EXPECT_EQ(settings->ReadString("urls", "Never", "absent"), "absent");
+}
+
 // ---- the add-station dialog ----
 
 TEST_F(StationsTest, DialogOpensEmptyAndPlacedUnderTheMainWindowsTop) {
@@ -303,7 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Comment", ";late", "http://x/", ""},
                       RefusedCase{"Quoted", "\"Jazz\"", "http://x/", ""},
                       RefusedCase{"LineBreak", "Jazz\nRock", "http://x/", ""},
-                      RefusedCase{"UrlLineBreak", "Jazz", "http://x/\r\n[Orvanta]", ""}),
+                      RefusedCase{"UrlLineBreak", "Jazz", "http://x/\r\n[Orvanta]", ""},
+                      RefusedCase{"NotHttp", "Jazz", " ftp://127.0.0.1/jazz.mp3 ",
+                                  "Only http:// and https:// addresses can be played. Please enter the "
+                                  "station's stream URL, such as http://example.com:8000/stream."},
+                      RefusedCase{"NoScheme", "Jazz", "jazz.example:8000/live",
+                                  "Only http:// and https:// addresses can be played. Please enter the "
+                                  "station's stream URL, such as http://example.com:8000/stream."}),
     [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(StationsTest, DuplicateCheckIgnoresCyrillicLetterCase) {

@@ -74,9 +74,9 @@ void Decoder::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-int Decoder::waitUntilOpen() {
+int Decoder::waitUntilOpen(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  openCv_.wait(lock, [&] { return opened_; });
+  if (!openCv_.wait_until(lock, deadline, [&] { return opened_; })) return BASS_ERROR_TIMEOUT;
   return openResult_;
 }
 

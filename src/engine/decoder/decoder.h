@@ -12,6 +12,7 @@
 // the old demuxer held, then opens a fresh demuxer and codec on the new bytes; the
 // fifo and the resampler carry on, so the output never restarts.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,11 +55,14 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  // Blocks until the format is known (BASS_OK) or opening failed (its error code).
-  int waitUntilOpen();
+  // Blocks until the format is known (BASS_OK) or opening failed (its error code), at
+  // most until `deadline` (BASS_ERROR_TIMEOUT).
+  int waitUntilOpen(std::chrono::steady_clock::time_point deadline);
   StreamFormat format() const;
   // "StreamTitle='Artist - Title';" from the stream's comments; empty when none.
   std::string commentTitle() const;
+  // Asks the thread to end (FFmpeg's interrupt callback sees it); any thread, no wait.
+  void requestStop() noexcept { stopRequested_.store(true); }
   void stop();
 
  private:

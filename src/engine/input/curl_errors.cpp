@@ -1,5 +1,7 @@
 #include "engine/input/curl_errors.h"
 
+#include <cerrno>
+
 #include "engine/audio_engine.h"
 
 namespace orvanta::engine {
@@ -68,6 +70,61 @@ bool ShouldRetryTransfer(CURLcode result, long httpStatus, bool notFoundMayHeal)
       return httpStatus >= 500 || (httpStatus == 404 && notFoundMayHeal);
     default:
       return false;  // TLS, protocol, redirect and local failures do not heal by waiting
+  }
+}
+
+namespace {
+std::string_view TrimText(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+std::string DescribeTransferFailure(const TransferFailure& f) {
+  const std::string detail =
+      TrimText(f.curlText).empty() ? std::string(curl_easy_strerror(f.result)) : std::string(TrimText(f.curlText));
+  if (f.timedOut || f.result == CURLE_OPERATION_TIMEDOUT) {
+    if (f.gotResponse) return "Timed out: the server stopped sending.";
+    return "Timed out: the server did not answer within " + std::to_string((f.connectTimeoutMs + 999) / 1000) +
+           " s.";
+  }
+  if (f.malformed) return "The server's answer is not a valid HTTP response (its headers are too long).";
+  switch (f.result) {
+    case CURLE_OK:
+      return "The server closed the connection.";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "Host not found: the server's name could not be resolved (" + detail + ").";
+    case CURLE_COULDNT_CONNECT:
+      if (f.osErrno == ECONNREFUSED || detail.find("refused") != std::string::npos) {
+        return "Connection refused: nothing accepts connections at this address and port.";
+      }
+      return "Could not connect to the server (" + detail + ").";
+    case CURLE_HTTP_RETURNED_ERROR: {
+      // "HTTP/1.1 404 Not Found" -> "404 Not Found"
+      const auto space = f.statusLine.find(' ');
+      const std::string status = space == std::string_view::npos ? std::to_string(f.httpStatus)
+                                                                 : std::string(TrimText(f.statusLine.substr(space)));
+      return "The server refused the stream: HTTP " + status + ".";
+    }
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return "TLS certificate rejected: the server's certificate could not be verified (" + detail + ").";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "The secure (TLS) connection failed (" + detail + ").";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "Too many redirects.";
+    case CURLE_GOT_NOTHING:
+      return "The server closed the connection without an answer.";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "The server's answer is not a valid HTTP response (" + detail + ").";
+    default:
+      return detail + ".";
   }
 }
 

@@ -3,6 +3,9 @@
 // (the table is documented in docs/engine.md).
 #include <curl/curl.h>
 
+#include <string>
+#include <string_view>
+
 namespace orvanta::engine {
 
 // `httpStatus` is the final response's status (0 when none arrived).
@@ -17,5 +20,22 @@ bool ShouldRetryTransfer(CURLcode result, long httpStatus, bool notFoundMayHeal)
 
 // The code for an HTTP error status on its own: 401/403 are refusals, the rest FILEOPEN.
 int ErrorCodeForHttpStatus(long httpStatus) noexcept;
+
+// How a failed transfer ended, for the words the user reads.
+struct TransferFailure {
+  CURLcode result = CURLE_OK;
+  std::string_view statusLine = {};  // of a refused answer ("HTTP/1.1 404 Not Found"), else empty
+  long httpStatus = 0;
+  bool timedOut = false;     // our own header or stall limit
+  bool gotResponse = false;  // the final headers had come
+  bool malformed = false;    // oversized header block
+  int connectTimeoutMs = 0;
+  long osErrno = 0;  // the system's error number of a failed connect, 0 when none
+  std::string_view curlText = {};  // libcurl's message for it, may be empty
+};
+
+// Why the transfer failed, in plain words: host not found, connection refused, the HTTP
+// status and reason, TLS certificate rejected, timed out, ...
+std::string DescribeTransferFailure(const TransferFailure& failure);
 
 }  // namespace orvanta::engine

@@ -57,21 +57,54 @@ HlsSource::~HlsSource() {
   stop();
 }
 
-void HlsSource::stop() {
+void HlsSource::requestStop() {
   {
     std::lock_guard lock(mutex_);
     stopRequested_.store(true);
   }
   stopCv_.notify_all();
+  headersCv_.notify_all();
   fetcher_.cancel();
+}
+
+void HlsSource::stop() {
+  requestStop();
   if (thread_.joinable()) thread_.join();
 }
 
 int HlsSource::waitForHeaders() {
   std::unique_lock lock(mutex_);
-  headersCv_.wait(lock, [&] { return headersDone_ || ended_; });
+  const bool done = headersCv_.wait_until(lock, settings_.openDeadline, [&] {
+    return headersDone_ || ended_ || stopRequested_.load();
+  });
   if (headersDone_) return BASS_OK;
+  if (!done) {
+    timedOut_ = true;
+    lock.unlock();
+    requestStop();
+    return BASS_ERROR_TIMEOUT;
+  }
+  if (stopRequested_.load() && !ended_) return BASS_ERROR_ENDED;
   return error_ != BASS_OK ? error_ : BASS_ERROR_FILEFORM;
+}
+
+std::string HlsSource::failureReason() const {
+  std::lock_guard lock(mutex_);
+  if (timedOut_) return "Timed out: the HLS station sent no playable segment in time.";
+  switch (error_) {
+    case BASS_OK:
+      return {};
+    case BASS_ERROR_FILEOPEN:
+      return "The HLS playlist or one of its segments could not be loaded.";
+    case BASS_ERROR_TIMEOUT:
+      return "Timed out while loading the HLS playlist or a segment.";
+    case BASS_ERROR_CODEC:
+      return "The HLS segments are encrypted in a way that cannot be played.";
+    case BASS_ERROR_FILEFORM:
+      return "The HLS playlist holds no playable audio.";
+    default:
+      return "The HLS station could not be played.";
+  }
 }
 
 std::vector<std::string> HlsSource::headerLines() const {

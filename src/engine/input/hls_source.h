@@ -16,6 +16,7 @@
 // start and ends after its last segment. Failing loads and fetches are retried with
 // the HTTP source's waits (at once, base, 2 x base ... for at most the limit).
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,8 @@ namespace orvanta::engine {
 
 struct HlsSourceSettings {
   int connectTimeoutMs = 5000;
+  // Until the first segment's format is known; then BASS_ERROR_TIMEOUT.
+  std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
   int readStallMs = 6000;
   int reconnectBaseMs = 1000;
   int reconnectMaxWaitMs = 30000;
@@ -57,6 +60,7 @@ class HlsSource final : public StreamSource {
 
   // BASS_OK once the playlist is loaded and the first segment's format is known.
   int waitForHeaders() override;
+  void requestStop() override;
   void stop() override;
 
   std::vector<std::string> headerLines() const override;
@@ -69,6 +73,7 @@ class HlsSource final : public StreamSource {
   int connectionState() const override { return link_.load(); }
   int reconnects() const override { return reconnects_.load(); }
   int error() const override;
+  std::string failureReason() const override;
   std::uint64_t downloadedBytes() const override { return downloaded_.load(); }
   std::optional<Clock::time_point> firstFullAt() const override;
 
@@ -112,6 +117,7 @@ class HlsSource final : public StreamSource {
   std::condition_variable stopCv_;
   bool headersDone_ = false;
   bool ended_ = false;
+  bool timedOut_ = false;
   bool held_ = false;
   int error_ = 0;
   std::vector<std::string> headerLines_;

@@ -1,61 +1,39 @@
 #include "engine/input/http_source.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <climits>
 #include <new>
 
 #include "engine/audio_engine.h"
 #include "engine/input/curl_errors.h"
+#include "engine/input/playlist.h"
 #include "orvanta/build_config.h"
 
 namespace orvanta::engine {
 namespace {
 
-// A header block larger than this is not a radio server talking to us.
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::size_t kMaxHeaderLines = 200;
-// A connection that delivered for this long was no flapping server: the next drop
-// starts a new outage (prompt first retry, full time limit).
+// A connection that delivered for this long, or brought a full buffer of audio, was no
+// flapping server: the next drop starts a new outage (prompt first retry, full time
+// limit). Without the second rule, restarts a few seconds apart (each connection
+// between them played, but for less than 10 s) piled up into one outage whose waits
+// grew to 16 and 30 s: over 20 s of silence after the server was back.
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
-// A silent server once the ring has run dry: the listener is about to hear silence, so
-// waiting out the whole stall limit would only lengthen it. The level is checked at
-// this interval while the server stays silent.
+// Once the ring has run dry while playing, the listener hears silence. A connection
+// that then brings nothing for this long (half-open), or whose bytes leave the output
+// silent for three quarters of a dry spell this long (a trickle: a byte a second keeps
+// the stall limit from ever firing, yet plays nothing), is dropped and a new one made
+// rather than waiting out the whole stall limit. The ring is looked at this often
+// while it is dry or the server silent.
 constexpr auto kDryStall = std::chrono::seconds(2);
 constexpr auto kDryCheck = std::chrono::milliseconds(250);
+// The ring counts as dry below this: the decoder takes every byte as it comes, so a
+// trickle keeps the level near zero, not at a steady zero.
+constexpr std::size_t kDryBytes = 4096;
 
 // Failures that say the server could not be reached at all (down, restarting, no network).
 bool IsUnreachable(CURLcode result, bool timedOut) {
   return timedOut || result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
          result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_OPERATION_TIMEDOUT;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// The value of "Name: value" when the line carries that header.
-std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
-  if (!StartsWithNoCase(line, name) || line.size() <= name.size() || line[name.size()] != ':')
-    return std::nullopt;
-  return Trim(line.substr(name.size() + 1));
-}
-
-std::optional<long> ParseNumber(std::string_view text) {
-  long value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr == text.data()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -75,7 +53,7 @@ HttpSource::~HttpSource() {
   stop();
 }
 
-void HttpSource::stop() {
+void HttpSource::requestStop() {
   {
     // Under the lock, so that a reconnect wait cannot miss it.
     std::lock_guard lock(mutex_);
@@ -83,6 +61,10 @@ void HttpSource::stop() {
   }
   stopCv_.notify_all();
   multi_.wakeup();
+}
+
+void HttpSource::stop() {
+  requestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -128,6 +110,11 @@ int HttpSource::error() const {
   return error_;
 }
 
+std::string HttpSource::failureReason() const {
+  std::lock_guard lock(mutex_);
+  return reason_;
+}
+
 std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
   std::lock_guard lock(mutex_);
   return firstFullAt_;
@@ -157,6 +144,7 @@ void HttpSource::setUpTransfer() {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpSource::WriteCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError_);
 }
 
 void HttpSource::run() {
@@ -167,11 +155,12 @@ void HttpSource::run() {
   bool serverWasDown = false;  // this outage saw the server unreachable
   for (;;) {
     const TransferEnd end = transfer();
-    if (stopRequested_.load()) return finishTransfer(BASS_OK);  // our own stop is no failure
+    // Our own stop is no failure, and never a reason to connect again.
+    if (stopping()) return finishTransfer(BASS_OK);
     const auto now = Clock::now();
     // A connection that played for a while ends the outage before it: the next drop
     // starts again with a prompt retry.
-    if (!inOutage || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
+    if (!inOutage || end.refilled || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
       inOutage = true;
       attempts = 0;
       outageStart = now;
@@ -179,7 +168,7 @@ void HttpSource::run() {
     }
     const bool notFoundMayHeal =
         serverWasDown || now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs);
-    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error);
+    if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error, describe(end));
     serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
     // The first attempt goes at once (the buffer still plays); then the waits grow.
     std::chrono::milliseconds wait{0};
@@ -187,14 +176,20 @@ void HttpSource::run() {
       const long long base = std::max(settings_.reconnectBaseMs, 1);
       const int doublings = std::min(attempts - 1, 20);
       wait = std::chrono::milliseconds(std::min<long long>(base << doublings, settings_.reconnectMaxWaitMs));
+      // A server that could not be reached is most likely restarting: while the outage
+      // is young, ask every 2 x base rather than 4, 8, 16 s later (each attempt is one
+      // refused connection, or one 404 from a server whose source is not back yet).
+      if (serverWasDown && now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs)) {
+        wait = std::min(wait, std::chrono::milliseconds(2 * base));
+      }
     }
     if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
-      return finishTransfer(end.error);
+      return finishTransfer(end.error, describe(end));
     }
     link_.store(kReconnecting);
     ++attempts;
     bool wasHeld = false;
-    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld)) return finishTransfer(BASS_OK);
+    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld) || stopping()) return finishTransfer(BASS_OK);
     if (wasHeld) {
       // The listener comes back: a fresh start, at once and with the whole time limit.
       attempts = 1;
@@ -220,8 +215,17 @@ bool HttpSource::waitWhileHeld(bool& wasHeld) {
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
-  // Before the format is known a failure is the creation's error, not a drop.
-  if (settings_.reconnectLimitMs <= 0 || !streaming_.load()) return false;
+  if (settings_.reconnectLimitMs <= 0) return false;
+  // Before the format is known a failure is the creation's error, not a drop; but a
+  // station that answered, sent audio and then cut off (a server that sends a burst and
+  // closes) dropped like any later connection. A list is read to its end, never again.
+  // Past the creation's time limit the creation has failed: no connection follows.
+  if (!streaming_.load() && settings_.openDeadline && Clock::now() >= *settings_.openDeadline) return false;
+  if (!streaming_.load() &&
+      !(end.gotResponse && end.endless && end.delivered &&
+        GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
+    return false;
+  }
   if (end.malformed || end.error == BASS_ERROR_MEM) return false;
   // A response with a known length that was all received has simply ended.
   if (end.gotResponse && !end.endless) return false;
@@ -237,29 +241,37 @@ bool HttpSource::waitBeforeRetry(std::chrono::milliseconds wait) {
 HttpSource::TransferEnd HttpSource::transfer() {
   TransferEnd end;
   stripper_.reset();  // until this connection's final headers say how to cut it
-  pendingLines_.clear();
-  pendingBytes_ = 0;
+  pending_.clear();
+  refusedStatusLine_.clear();
+  curlError_[0] = '\0';
   headerOverflow_ = false;
   paused_ = false;
   responseStarted_ = false;
   endless_ = false;
   responseAt_.reset();
+  connectionBytes_ = 0;
+  drySamples_.clear();
+  if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
     end.error = BASS_ERROR_MEM;
     return end;
   }
   lastActivity_ = Clock::now();
+  const std::uint64_t bytesBefore = downloaded_.load();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
+  const int firstByteMs =
+      settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
   CURLcode result = CURLE_OK;
   bool done = false;
   bool timedOut = false;
-  while (!stopRequested_.load()) {
+  while (!stopping()) {
     if (paused_) {
       // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
-      if (!ring_.waitForLevelAtMost(lowMark()) || stopRequested_.load()) break;
+      if (!ring_.waitForLevelAtMost(lowMark()) || stopping()) break;
       paused_ = false;  // before resuming: libcurl may deliver the held data right here
       curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
       lastActivity_ = Clock::now();
+      drySamples_.clear();  // the pause was no shortfall of the server's
     }
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
@@ -275,19 +287,21 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
     const auto now = Clock::now();
     // Until this connection's headers are in, a silent server gets the connect timeout.
-    const bool live = streaming_.load() && responseStarted_;
-    const auto stallLimit =
-        std::chrono::milliseconds(live ? settings_.readStallMs : settings_.connectTimeoutMs);
+    const bool streaming = streaming_.load();
+    const bool live = streaming && responseStarted_;
+    const auto stallLimit = std::chrono::milliseconds(live ? settings_.readStallMs : firstByteMs);
     auto deadline = lastActivity_ + stallLimit;
     if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
-    if (live && now - lastActivity_ >= kDryStall) {
-      if (ring_.level() == 0) {
+    // Creation has a limit of its own that no trickle of bytes extends.
+    if (!streaming && settings_.openDeadline) deadline = std::min(deadline, *settings_.openDeadline);
+    if (live) {
+      if (starving(now)) {
         timedOut = true;
         break;
       }
-      deadline = std::min(deadline, now + kDryCheck);
-    } else if (live) {
-      deadline = std::min(deadline, lastActivity_ + kDryStall);
+      deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall
+                                        ? now + kDryCheck
+                                        : lastActivity_ + kDryStall);
     }
     if (now >= deadline) {
       timedOut = true;
@@ -300,15 +314,21 @@ HttpSource::TransferEnd HttpSource::transfer() {
 
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &end.osErrno);
   multi_.detach();
+  // libcurl refuses a single header line over its own limit as "out of memory": an
+  // oversized head is the server's fault, like our own limit on the whole block.
+  if (!responseStarted_ && done && result == CURLE_OUT_OF_MEMORY) headerOverflow_ = true;
   end.result = result;
   end.httpStatus = status;
   end.timedOut = timedOut;
   end.malformed = headerOverflow_;
   end.gotResponse = responseStarted_;
   end.endless = endless_;
+  end.delivered = downloaded_.load() != bytesBefore;
   end.responseAt = responseAt_;
-  if (stopRequested_.load()) {
+  end.refilled = connectionBytes_ >= highMark_.load();
+  if (stopping()) {
     end.error = BASS_OK;
   } else if (timedOut) {
     end.error = BASS_ERROR_TIMEOUT;
@@ -322,14 +342,52 @@ HttpSource::TransferEnd HttpSource::transfer() {
   return end;
 }
 
-void HttpSource::finishTransfer(int error) {
+bool HttpSource::starving(Clock::time_point now) {
+  if (ring_.level() >= std::min(kDryBytes, lowMark())) {
+    drySamples_.clear();
+    return false;
+  }
+  // Nothing at all for a while: a half-open connection.
+  if (now - lastActivity_ >= kDryStall) return true;
+  if (!settings_.silenceMs) return false;
+  // The silence heard over the last kDryStall of this dry spell.
+  const std::uint64_t silence = settings_.silenceMs();
+  if (drySamples_.empty() || now - drySamples_.back().first >= kDryCheck / 2)
+    drySamples_.emplace_back(now, silence);
+  while (drySamples_.size() > 1 && now - drySamples_[1].first >= kDryStall) drySamples_.pop_front();
+  const auto& [since, silenceThen] = drySamples_.front();
+  const auto window = now - since;
+  if (window < kDryStall) return false;
+  // What arrives keeps the output silent: far too little to keep up.
+  const auto windowMs =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
+  return (silence - silenceThen) * 4 >= windowMs * 3;
+}
+
+std::string HttpSource::describe(const TransferEnd& end) const {
+  TransferFailure failure;
+  failure.result = end.result;
+  failure.statusLine = refusedStatusLine_;
+  failure.httpStatus = end.httpStatus;
+  failure.timedOut = end.timedOut;
+  failure.gotResponse = end.gotResponse;
+  failure.malformed = end.malformed;
+  failure.connectTimeoutMs = settings_.connectTimeoutMs;
+  failure.osErrno = end.osErrno;
+  failure.curlText = curlError_;
+  return DescribeTransferFailure(failure);
+}
+
+void HttpSource::finishTransfer(int error, std::string reason) {
   link_.store(kEnded);
-  ring_.finish();
   {
+    // Before the ring says "end": whoever it wakes may ask why.
     std::lock_guard lock(mutex_);
     ended_ = true;
     error_ = error;
+    if (error != BASS_OK) reason_ = std::move(reason);
   }
+  ring_.finish();
   headersCv_.notify_all();
 }
 
@@ -342,62 +400,39 @@ std::size_t HttpSource::WriteCallback(char* data, std::size_t size, std::size_t 
 }
 
 std::size_t HttpSource::onHeader(const char* data, std::size_t size) {
-  if (stopRequested_.load()) return 0;
+  if (stopping()) return 0;
   lastActivity_ = Clock::now();
-  std::string_view line(data, size);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-
-  if (StartsWithNoCase(line, "HTTP/") || StartsWithNoCase(line, "ICY ")) {
-    // A new response (the first, or the one after a redirect) replaces the last.
-    pendingLines_.clear();
-    pendingBytes_ = 0;
-  }
-  pendingBytes_ += size;
-  if (pendingBytes_ > kMaxHeaderBytes || pendingLines_.size() >= kMaxHeaderLines) {
-    headerOverflow_ = true;
-    return 0;  // aborts the transfer
-  }
-  if (!line.empty()) {
-    pendingLines_.emplace_back(line);
-    return size;
+  switch (pending_.add(std::string_view(data, size))) {
+    case HeaderBlock::Line::kTooLarge:
+      headerOverflow_ = true;
+      return 0;  // aborts the transfer
+    case HeaderBlock::Line::kHeader:
+      return size;
+    case HeaderBlock::Line::kEnd:
+      break;
   }
   // End of one response's header block: decide whether it is the final one.
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-  const bool hasLocation = std::any_of(pendingLines_.begin(), pendingLines_.end(), [](const std::string& l) {
+  const auto& lines = pending_.lines();
+  const bool hasLocation = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return HeaderValue(l, "Location").has_value();
   });
   if (status / 100 == 1 || (status / 100 == 3 && hasLocation)) return size;
-  if (status >= 400) return size;  // libcurl fails the transfer itself
+  if (status >= 400) {
+    if (!lines.empty()) refusedStatusLine_ = lines.front();
+    return size;  // libcurl fails the transfer itself
+  }
   finishHeaders();
   return size;
 }
 
 void HttpSource::finishHeaders() {
-  std::string contentType;
-  std::size_t metaint = 0;
-  std::optional<int> bitrate;
-  bool hasLength = false;
-  // Any icy-* header marks a radio server: its streams are endless whatever it says.
-  bool icyHeaders = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
-  for (const auto& line : pendingLines_) {
-    if (StartsWithNoCase(line, "icy-")) icyHeaders = true;
-    if (auto v = HeaderValue(line, "Content-Length")) hasLength = ParseNumber(*v).has_value();
-    if (auto v = HeaderValue(line, "Content-Type")) contentType = std::string(*v);
-    if (auto v = HeaderValue(line, "icy-metaint")) {
-      const auto n = ParseNumber(*v);
-      // Nonsense values mean no metadata rather than a guess at where it is.
-      metaint = (n && *n > 0 && *n <= 1024 * 1024) ? static_cast<std::size_t>(*n) : 0;
-    }
-    if (auto v = HeaderValue(line, "icy-br")) {
-      const auto n = ParseNumber(*v);
-      if (n && *n > 0 && *n <= 10000) bitrate = static_cast<int>(*n);
-    }
-  }
-  stripper_.emplace(metaint);
+  const ResponseHead head = ReadResponseHead(pending_.lines());
+  stripper_.emplace(head.metaint);
   responseStarted_ = true;
   responseAt_ = Clock::now();
-  endless_ = !hasLength || icyHeaders;
+  endless_ = head.endless();
   if (responses_++ > 0) {
     // A reconnect: the decoder starts afresh where this connection's bytes begin.
     ring_.markBoundary();
@@ -406,18 +441,18 @@ void HttpSource::finishHeaders() {
   }
   {
     std::lock_guard lock(mutex_);
-    headerLines_ = pendingLines_;
-    icy_ = !pendingLines_.empty() && StartsWithNoCase(pendingLines_.front(), "ICY ");
-    contentType_ = std::move(contentType);
-    metaint_ = metaint;
-    icyBitrate_ = bitrate;
+    headerLines_ = pending_.lines();
+    icy_ = head.icyStatus;
+    contentType_ = head.contentType;
+    metaint_ = head.metaint;
+    icyBitrate_ = head.bitrateKbps;
     headersDone_ = true;
   }
   headersCv_.notify_all();
 }
 
 std::size_t HttpSource::onBody(const char* data, std::size_t size) {
-  if (stopRequested_.load()) return 0;
+  if (stopping()) return 0;
   if (!stripper_) return size;  // body of a response we do not use
   const std::size_t high = highMark_.load();
   const std::size_t level = ring_.level();
@@ -437,6 +472,7 @@ std::size_t HttpSource::onBody(const char* data, std::size_t size) {
       [&](std::span<const std::uint8_t> audio) {
         ring_.write(audio);
         downloaded_.fetch_add(audio.size());
+        connectionBytes_ += audio.size();
       },
       [&](std::string block) {
         std::lock_guard lock(mutex_);

@@ -20,10 +20,18 @@
 // listener has paused, attempts wait for Resume, so a pause of any length never
 // uses up the time limit. The waits sleep on `stopCv_`, so
 // stop() ends them at once.
+//
+// Stopping: requestStop() marks the stop before anything is woken, so a transfer that
+// a woken wait ends is never taken for a drop; once marked, no connection is made.
+//
+// Until the format is known (setStreaming) the transfer also ends at `openDeadline`,
+// however slowly the server keeps sending: creation never waits without limit.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,13 +41,22 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/input/curl_easy.h"
 #include "engine/input/curl_multi.h"
+#include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 
 namespace orvanta::engine {
 
 struct HttpSourceSettings {
   int connectTimeoutMs = 5000;  // also the limit for a response that never comes
-  int readStallMs = 6000;       // no byte for this long while streaming: the connection is dead
+  // Before the format is known: no byte for this long ends the transfer (0: connectTimeoutMs).
+  int firstByteTimeoutMs = 0;
+  // Before the format is known, the transfer ends here whatever arrives (no value: never).
+  std::optional<std::chrono::steady_clock::time_point> openDeadline;
+  // Silence the listener has heard so far because the stream ran dry, in ms (any
+  // thread); lets the stall rules tell a trickle from a slow but playing connection.
+  // Empty: only a wholly silent server counts as stalled once the ring is dry.
+  std::function<std::uint64_t()> silenceMs;
+  int readStallMs = 6000;  // no byte for this long while streaming: the connection is dead
   int maxRedirects = 5;
   int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
   int reconnectMaxWaitMs = 30000;  // the longest wait between two attempts
@@ -63,8 +80,11 @@ class HttpSource {
   // first (its error code).
   int waitForHeaders();
 
-  // Asks the thread to end and joins it. The owner aborts the ring first when the
-  // thread may be waiting on it.
+  // Marks the stop and wakes the thread without waiting for it; any thread, any time.
+  // From then on the source makes no connection.
+  void requestStop();
+  // requestStop(), then joins the thread. The owner aborts the ring after requestStop()
+  // when the thread may be waiting on it.
   void stop();
 
   // The final response's status line and header lines as received, without CR LF.
@@ -87,6 +107,8 @@ class HttpSource {
   int reconnects() const noexcept { return reconnects_.load(); }
   // BASS_OK, or the error that ended the transfer (also after the headers came).
   int error() const;
+  // Why the transfer failed, in plain words; empty while it has not failed.
+  std::string failureReason() const;
   std::uint64_t downloadedBytes() const noexcept { return downloaded_.load(); }
   std::optional<Clock::time_point> firstFullAt() const;
 
@@ -109,7 +131,10 @@ class HttpSource {
     bool malformed = false;    // oversized header block
     bool gotResponse = false;  // the final headers came
     bool endless = false;      // ... and announced no length (or ICY)
+    bool delivered = false;    // body bytes came on this connection
+    long osErrno = 0;          // of a failed connect
     std::optional<Clock::time_point> responseAt;
+    bool refilled = false;  // brought at least a full buffer (highMark) of audio
   };
 
   void run();
@@ -121,7 +146,10 @@ class HttpSource {
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
-  void finishTransfer(int error);
+  void finishTransfer(int error, std::string reason = {});
+  std::string describe(const TransferEnd& end) const;
+  bool stopping() const { return stopRequested_.load() || ring_.aborted(); }
+  bool starving(Clock::time_point now);
   std::size_t lowMark() const noexcept { return highMark_.load() * 3 / 4; }
 
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -137,15 +165,20 @@ class HttpSource {
   CurlStringList icyAliases_;
   CurlMulti multi_;  // declared after easy_: detaches it before it is cleaned up
   std::optional<IcyMetadataStripper> stripper_;
-  std::vector<std::string> pendingLines_;  // the response being received
-  std::size_t pendingBytes_ = 0;
+  HeaderBlock pending_;  // the response being received
   bool headerOverflow_ = false;
+  std::string refusedStatusLine_;  // the status line of a 4xx/5xx answer
+  char curlError_[CURL_ERROR_SIZE] = {};
   bool paused_ = false;
   bool responseStarted_ = false;  // the current connection's final headers came
   bool endless_ = false;          // ... without a length (or as ICY)
   std::optional<Clock::time_point> responseAt_;
-  int responses_ = 0;  // final responses so far; after the first each marks a boundary
+  std::uint64_t connectionBytes_ = 0;  // audio bytes this connection brought
+  int responses_ = 0;                  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
+  // While the ring is dry: (time, silence heard by then) samples over the last
+  // kDryStall and a little more, for the stall rules.
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> drySamples_;
 
   mutable std::mutex mutex_;
   std::condition_variable headersCv_;
@@ -154,6 +187,7 @@ class HttpSource {
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
+  std::string reason_;
   std::vector<std::string> headerLines_;
   bool icy_ = false;
   std::string contentType_;

@@ -19,6 +19,8 @@ class StreamSource {
 
   // Blocks until the source knows what it delivers (BASS_OK) or failed (its code).
   virtual int waitForHeaders() = 0;
+  // Marks the stop without waiting, so that a transfer ended next is no drop to retry.
+  virtual void requestStop() = 0;
   // Ends the download thread and joins it; the owner aborts the ring first.
   virtual void stop() = 0;
 
@@ -34,6 +36,8 @@ class StreamSource {
   virtual int connectionState() const = 0;  // HttpSource::kEnded/kConnected/kReconnecting
   virtual int reconnects() const = 0;
   virtual int error() const = 0;
+  // Why it failed, in plain words (empty when it did not).
+  virtual std::string failureReason() const = 0;
   virtual std::uint64_t downloadedBytes() const = 0;
   virtual std::optional<Clock::time_point> firstFullAt() const = 0;
 
@@ -49,6 +53,7 @@ class HttpStreamSource final : public StreamSource {
       : source_(std::move(url), ring, highMark, settings) {}
 
   int waitForHeaders() override { return source_.waitForHeaders(); }
+  void requestStop() override { source_.requestStop(); }
   void stop() override { source_.stop(); }
   std::vector<std::string> headerLines() const override { return source_.headerLines(); }
   bool isIcyResponse() const override { return source_.isIcyResponse(); }
@@ -59,6 +64,7 @@ class HttpStreamSource final : public StreamSource {
   int connectionState() const override { return source_.connectionState(); }
   int reconnects() const override { return source_.reconnects(); }
   int error() const override { return source_.error(); }
+  std::string failureReason() const override { return source_.failureReason(); }
   std::uint64_t downloadedBytes() const override { return source_.downloadedBytes(); }
   std::optional<Clock::time_point> firstFullAt() const override { return source_.firstFullAt(); }
   void setHighMark(std::size_t bytes) override { source_.setHighMark(bytes); }

@@ -6,30 +6,47 @@ namespace orvanta::engine {
 namespace {
 // ~23 ms at 44.1 kHz: short enough for prompt pause/stop, long enough to stay cheap.
 constexpr Uint16 kDeviceFrames = 1024;
+// A device that opens in the middle of a waveform starts with a short fade, not a click.
+constexpr std::size_t kFadeInFrames = 256;
 }  // namespace
 
 Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequency) : subsystem_(driver) {
   if (!subsystem_.ok()) return;
-  SDL_AudioSpec wanted{};
-  wanted.freq = frequency;
-  wanted.format = AUDIO_F32SYS;
-  wanted.channels = static_cast<Uint8>(channels_);
-  wanted.samples = kDeviceFrames;
-  wanted.callback = &Mixer::Callback;
-  wanted.userdata = this;
+  wanted_.freq = frequency;
+  wanted_.format = AUDIO_F32SYS;
+  wanted_.channels = static_cast<Uint8>(channels_);
+  wanted_.samples = kDeviceFrames;
+  wanted_.callback = &Mixer::Callback;
+  wanted_.userdata = this;
+  if (driver == "disk" && !diskFile.empty()) deviceName_ = diskFile;
+  // Reopening would start the output file over.
+  closeWhenIdle_ = driver != "disk";
   // Our resampler converts to whatever rate the device prefers; SDL keeps format and channels.
-  const char* name = driver == "disk" && !diskFile.empty() ? diskFile.c_str() : nullptr;
-  device_ = std::make_unique<SdlDevice>(name, wanted,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (!device_->ok()) return;
+  if (!openDevice(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE)) return;
+  opened_ = true;
   rate_ = device_->obtained().freq;
+  // Later opens ask for exactly what this one gave, so the streams' format stays right.
+  wanted_.freq = device_->obtained().freq;
+  wanted_.samples = device_->obtained().samples;
   {
     std::lock_guard lock(mutex_);
     scratch_.assign(
         static_cast<std::size_t>(device_->obtained().samples) * static_cast<std::size_t>(channels_) * 2,
         0.0f);
   }
-  device_->setPaused(true);  // nothing plays yet
+  if (closeWhenIdle_) {
+    device_.reset();  // nothing plays yet
+  } else {
+    device_->setPaused(true);
+  }
+}
+
+bool Mixer::openDevice(int allowedChanges) {
+  auto device = std::make_unique<SdlDevice>(deviceName_.empty() ? nullptr : deviceName_.c_str(), wanted_,
+                                            allowedChanges);
+  if (!device->ok()) return false;
+  device_ = std::move(device);
+  return true;
 }
 
 Mixer::~Mixer() {
@@ -38,15 +55,26 @@ Mixer::~Mixer() {
   playing_.clear();
 }
 
-void Mixer::add(std::shared_ptr<PlaybackSource> source) {
+bool Mixer::add(std::shared_ptr<PlaybackSource> source) {
+  if (!opened_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return true;
+  }
+  bool opened = false;
+  if (!device_) {
+    if (!openDevice(0)) return false;
+    opened = true;
+  }
   bool first = false;
   {
     std::lock_guard lock(mutex_);
-    if (std::find(playing_.begin(), playing_.end(), source) != playing_.end()) return;
     first = playing_.empty();
     playing_.push_back(std::move(source));
+    if (opened) fadeInLeft_ = kFadeInFrames;
   }
-  if (first && device_) device_->setPaused(false);
+  if (first) device_->setPaused(false);
+  return true;
 }
 
 void Mixer::remove(const PlaybackSource* source) {
@@ -62,7 +90,13 @@ void Mixer::remove(const PlaybackSource* source) {
     empty = playing_.empty();
   }
   // An idle device costs nothing and keeps the sound server quiet.
-  if (empty && device_) device_->setPaused(true);
+  if (empty && device_) {
+    if (closeWhenIdle_) {
+      device_.reset();  // waits for a running callback
+    } else {
+      device_->setPaused(true);
+    }
+  }
 }
 
 bool Mixer::contains(const PlaybackSource* source) const {
@@ -81,6 +115,11 @@ void Mixer::mix(std::span<float> out) noexcept {
   if (scratch_.size() < out.size()) return;  // SDL keeps its buffer size; silence if it ever did not
   const auto scratch = std::span(scratch_).first(out.size());
   for (const auto& source : playing_) source->mixInto(out, scratch);
+  const auto channels = static_cast<std::size_t>(channels_);
+  for (std::size_t frame = 0; fadeInLeft_ > 0 && (frame + 1) * channels <= out.size(); ++frame, --fadeInLeft_) {
+    const float gain = static_cast<float>(kFadeInFrames - fadeInLeft_) / static_cast<float>(kFadeInFrames);
+    for (std::size_t c = 0; c < channels; ++c) out[frame * channels + c] *= gain;
+  }
 }
 
 }  // namespace orvanta::engine

@@ -1,8 +1,11 @@
 #pragma once
 // The output: one SDL playback device whose callback mixes every playing stream.
+// While nothing plays the device is closed (a paused SDL device still runs its thread
+// and keeps the sound server's stream open, feeding it silence); the first stream to
+// play opens it again in the format it had.
 //
 // Threads: SDL runs callback() on its audio thread; add()/remove() come from the
-// engine's caller. `mutex_` guards the list of playing sources and is held by the
+// engine's caller, one at a time. `mutex_` guards the list of playing sources and is held by the
 // callback for one pass, which only copies samples (no allocation, no logging).
 // SDL's own device lock is never taken while `mutex_` is held.
 #include <cstddef>
@@ -34,11 +37,15 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  bool ok() const noexcept { return device_ && device_->ok(); }
+  // The device could be opened at start.
+  bool ok() const noexcept { return opened_; }
+  // True while the device is open (something plays).
+  bool deviceOpen() const noexcept { return device_ != nullptr; }
   int sampleRate() const noexcept { return rate_; }
   int channels() const noexcept { return channels_; }
 
-  void add(std::shared_ptr<PlaybackSource> source);
+  // False when the device could not be opened again.
+  bool add(std::shared_ptr<PlaybackSource> source);
   void remove(const PlaybackSource* source);
   bool contains(const PlaybackSource* source) const;
 
@@ -46,7 +53,13 @@ class Mixer {
   static void Callback(void* self, Uint8* stream, int length);
   void mix(std::span<float> out) noexcept;
 
+  bool openDevice(int allowedChanges);
+
   SdlAudioSubsystem subsystem_;
+  std::string deviceName_;  // empty: the default device
+  SDL_AudioSpec wanted_{};
+  bool closeWhenIdle_ = true;
+  bool opened_ = false;
   std::unique_ptr<SdlDevice> device_;
   int rate_ = 0;
   int channels_ = 2;
@@ -54,6 +67,7 @@ class Mixer {
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<PlaybackSource>> playing_;
   std::vector<float> scratch_;  // sized once at open; the callback never allocates
+  std::size_t fadeInLeft_ = 0;  // frames of the fade after the device opened
 };
 
 }  // namespace orvanta::engine
