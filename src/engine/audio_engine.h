@@ -5,6 +5,8 @@
 //
 // Every call comes from the user-interface thread. Handles are 32-bit unsigned, 0 = none.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 namespace orvanta {
@@ -73,6 +75,17 @@ inline constexpr int BASS_ERROR_CODEC = 44;
 inline constexpr int BASS_ERROR_ENDED = 45;
 inline constexpr int BASS_ERROR_UNKNOWN = -1;
 
+// Receives a stream's audio bytes as they arrive, ICY metadata blocks removed (recording).
+// Called on the stream's download thread: it must not block for long.
+class RecordingSink {
+ public:
+  virtual ~RecordingSink() = default;
+  // `metadata` is the ICY block in force for these bytes (empty when none came yet),
+  // `contentType` the response's.
+  virtual void audio(std::span<const std::uint8_t> bytes, const std::string& metadata,
+                     const std::string& contentType) = 0;
+};
+
 class AudioEngine {
  public:
   virtual ~AudioEngine() = default;
@@ -111,6 +124,13 @@ class AudioEngine {
   // Ends every BASS_StreamCreateURL running on another thread at that moment: each
   // returns 0 soon. Any thread; creations that start afterwards are not affected.
   virtual void CancelPendingCreates() {}
+  // Not one of the classic calls: hands the stream's received bytes to `sink` from now on
+  // (null: no longer). False with BASS_ERROR_NOTAVAIL where an engine cannot record.
+  virtual bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {
+    (void)handle;
+    (void)sink;
+    return false;
+  }
 };
 
 }  // namespace orvanta

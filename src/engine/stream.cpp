@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/audio_engine.h"
+#include "engine/input/hls_playlist.h"
+#include "engine/input/hls_source.h"
 #include "engine/input/playlist.h"
 
 namespace orvanta::engine {
@@ -26,6 +28,7 @@ Stream::~Stream() {
 }
 
 void Stream::shutdown() {
+  ring_.setTap({});  // a recording ends with the stream
   cancel();
   if (decoder_) decoder_->stop();
   if (source_) source_->stop();
@@ -63,8 +66,30 @@ int Stream::connect() {
   {
     std::lock_guard lock(lifeMutex_);
     if (cancelled_) return BASS_ERROR_ENDED;
-    source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
+    source_ = std::make_unique<HttpStreamSource>(url_, ring_, kInitialTargetBytes, s);
   }
+  return waitForSource();
+}
+
+int Stream::connectHls() {
+  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
+  HlsSourceSettings s;
+  s.connectTimeoutMs = settings_.connectTimeoutMs;
+  s.openDeadline = openDeadline_;
+  s.readStallMs = settings_.readStallMs;
+  s.reconnectBaseMs = settings_.reconnectBaseMs;
+  s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
+  s.reconnectLimitMs = settings_.reconnectLimitMs;
+  {
+    std::lock_guard lock(lifeMutex_);
+    if (cancelled_) return BASS_ERROR_ENDED;
+    source_ = std::make_unique<HlsSource>(url_, ring_, kInitialTargetBytes, s);
+  }
+  hls_ = true;
+  return waitForSource();
+}
+
+int Stream::waitForSource() {
   const int result = source_->waitForHeaders();
   if (result == BASS_OK) {
     std::lock_guard lock(timesMutex_);
@@ -87,6 +112,13 @@ bool Stream::isPlaylist() {
   std::array<std::uint8_t, kSniffBytes> first{};
   const std::size_t n = ring_.peek(first, first.size());
   return BodyLooksLikePlaylist(std::string_view(reinterpret_cast<const char*>(first.data()), n));
+}
+
+bool Stream::mayBeHls() {
+  if (IsHlsContentType(source_->contentType())) return true;
+  std::array<std::uint8_t, kSniffBytes> first{};
+  const std::size_t n = ring_.peek(first, first.size());
+  return LooksLikeHlsStart(std::string_view(reinterpret_cast<const char*>(first.data()), n));
 }
 
 int Stream::readPlaylist(std::string& text) {
@@ -192,6 +224,8 @@ const char* Stream::tags(std::uint32_t kind) {
   std::string text;
   if (kind == BASS_TAG_META) {
     text = source_->hasIcyMetadata() ? source_->lastMetadata() : (decoder_ ? decoder_->commentTitle() : "");
+    // HLS packed audio carries its titles in the segments' ID3 tags, read by the source.
+    if (text.empty() && !source_->hasIcyMetadata()) text = source_->lastMetadata();
     if (text.empty()) return nullptr;
   } else if (kind == BASS_TAG_ICY || kind == BASS_TAG_HTTP) {
     if (source_->isIcyResponse() != (kind == BASS_TAG_ICY)) return nullptr;
@@ -207,6 +241,20 @@ const char* Stream::tags(std::uint32_t kind) {
   auto& slot = tagTexts_[kind];
   slot = std::move(text);
   return slot.c_str();
+}
+
+bool Stream::setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink) {
+  if (hls_ || !source_) return false;
+  if (!sink) {
+    ring_.setTap({});
+    return true;
+  }
+  // On the download thread, in stream order: a title block cut out before these bytes
+  // is already the source's last metadata.
+  ring_.setTap([source = source_.get(), sink = std::move(sink)](std::span<const std::uint8_t> bytes) {
+    sink->audio(bytes, source->hasIcyMetadata() ? source->lastMetadata() : std::string(), source->contentType());
+  });
+  return true;
 }
 
 std::array<float, 1024> Stream::lastPlayed() const {

@@ -25,10 +25,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio_engine.h"
 #include "engine/buffer/byte_ring.h"
 #include "engine/buffer/pcm_fifo.h"
 #include "engine/decoder/decoder.h"
-#include "engine/input/http_source.h"
+#include "engine/input/stream_source.h"
 #include "engine/output/mixer.h"
 
 namespace orvanta::engine {
@@ -78,8 +79,13 @@ class Stream final : public PlaybackSource {
 
   // Connects and waits for the final response's headers. BASS_OK or an error code.
   int connect();
+  // Plays the URL as an HLS playlist instead: waits until its first segment's format
+  // is known. BASS_OK or an error code.
+  int connectHls();
   // True when the response is a station list (content type, extension or first bytes).
   bool isPlaylist();
+  // True when the response may be an HLS playlist (its content type, or #EXTM3U first).
+  bool mayBeHls();
   // The list's text (at most kInitialTargetBytes) into `text`: BASS_OK, or the error
   // that cut the transfer short (then only its complete lines are given). The transfer
   // is done with afterwards.
@@ -115,12 +121,18 @@ class Stream final : public PlaybackSource {
   void setVolume(float v) noexcept { volume_.store(v); }
   float volume() const noexcept { return volume_.load(); }
 
+  // Recording: the received bytes go to `sink` too (null: no longer). False for HLS,
+  // whose segments are not one recordable stream of bytes.
+  bool setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink);
+
   std::array<float, 1024> lastPlayed() const;
   StreamTimes times() const;
 
   void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
 
  private:
+  // Waits for the source's headers (or its first segment's format) after connect*().
+  int waitForSource();
   std::size_t chooseTarget(const StreamFormat& format) const;
 
   const std::string url_;
@@ -129,7 +141,7 @@ class Stream final : public PlaybackSource {
   PcmFifo pcm_;
   mutable std::mutex lifeMutex_;
   bool cancelled_ = false;
-  std::unique_ptr<HttpSource> source_;
+  std::unique_ptr<StreamSource> source_;
   std::string failureReason_;  // creating thread only
   std::unique_ptr<Decoder> decoder_;
   std::chrono::steady_clock::time_point openDeadline_;
@@ -151,6 +163,7 @@ class Stream final : public PlaybackSource {
   std::atomic<std::uint64_t> starvedFrames_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
+  bool hls_ = false;
 };
 
 }  // namespace orvanta::engine

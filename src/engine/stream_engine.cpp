@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/input/hls_playlist.h"
 #include "engine/input/playlist.h"
 #include "platform/utf_text.h"
 
@@ -151,9 +152,15 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     tCreateReason = stream->failureReason();
     return {nullptr, result};
   }
-  if (playlists && stream->isPlaylist()) {
+  // HLS plays whether or not station lists are followed; a list is only read as one.
+  if (stream->isPlaylist() && (playlists || stream->mayBeHls())) {
     std::string text;
     const int listError = stream->readPlaylist(text);
+    if (listError == BASS_OK && LooksLikeHls(text)) return openHls(url, settings, attempts, generation);
+    if (!playlists) {
+      tCreateReason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
+      return {nullptr, listError != BASS_OK ? listError : BASS_ERROR_FILEFORM};
+    }
     if (depth >= kMaxPlaylistDepth) {
       tCreateReason = "Playlists nest too deeply.";
       return {nullptr, BASS_ERROR_FILEFORM};
@@ -170,6 +177,28 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     return {nullptr, lastError};
   }
   const int result = stream->openDecoder();
+  if (result != BASS_OK) {
+    tCreateReason = stream->failureReason();
+    return {nullptr, result};
+  }
+  return {std::move(stream), BASS_OK};
+}
+
+StreamEngine::Created StreamEngine::openHls(const std::string& url, const StreamSettings& settings,
+                                            int& attempts, std::uint64_t generation) {
+  if (++attempts > kMaxOpenAttempts) {
+    tCreateReason = "Too many playlists and addresses to follow.";
+    return {nullptr, BASS_ERROR_FILEFORM};
+  }
+  auto stream = std::make_shared<Stream>(url, settings);
+  if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
+  struct Untrack {
+    StreamEngine& engine;
+    const std::shared_ptr<Stream>& stream;
+    ~Untrack() { engine.untrackOpening(stream); }
+  } untrack{*this, stream};
+  int result = stream->connectHls();
+  if (result == BASS_OK) result = stream->openDecoder();
   if (result != BASS_OK) {
     tCreateReason = stream->failureReason();
     return {nullptr, result};
@@ -427,6 +456,15 @@ bool StreamEngine::BASS_Free() {
   }
   streams.clear();
   mixer.reset();
+  return ok();
+}
+
+bool StreamEngine::SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {
+  reapFinished();
+  std::lock_guard lock(mutex_);
+  auto stream = find(handle);
+  if (!stream) return false;
+  if (!stream->setRecordingSink(std::move(sink))) return fail(BASS_ERROR_NOTAVAIL);
   return ok();
 }
 

@@ -83,6 +83,7 @@ class StreamEngine final : public AudioEngine {
   // BASS_ERROR_ENDED and make no further connection. BASS_Free does the same (those
   // creations fail with BASS_ERROR_INIT). Any thread.
   void cancelCreation();
+  bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -104,6 +105,8 @@ class StreamEngine final : public AudioEngine {
 
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
                std::uint64_t generation);
+  // Plays `url` (already read as an HLS playlist) through the HLS source.
+  Created openHls(const std::string& url, const StreamSettings& settings, int& attempts, std::uint64_t generation);
   // Registers a stream being created so that cancelCreation() and BASS_Free reach it;
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "engine/audio_engine.h"
+#include "playback/sleep_countdown.h"
+#include "playback/stream_recorder.h"
 #include "spectrum/spectrum_vis.h"
 
 class QAction;
@@ -135,6 +138,11 @@ class TfrmMain : public QMainWindow {
   QAction* popDelSel = nullptr;
   QAction* popAddStation = nullptr;
   QAction* mnuEditManually = nullptr;
+  // The later tray items, one group behind popSepExtras (main_window_extras.cpp).
+  QAction* popSepExtras = nullptr;
+  QAction* popRecord = nullptr;
+  QMenu* popSleep = nullptr;
+  QList<QAction*> popSleepTimes;  // Off, 15, 30, 60, 90 minutes
   QList<QIcon> PngImageList24;  // 24 × 24 pictures, by index
   QList<QIcon> imglist32;       // 32 × 32 pictures, by index
 
@@ -157,6 +165,27 @@ class TfrmMain : public QMainWindow {
   void popAboutClick();
   void swAutoRunWindowsClick();
   void ProbeAutoRun();
+
+  // ---- sleep timer and the tray hint's extras (main_window_extras.cpp) ----
+  QTimer* tmrSleep = nullptr;
+  SleepCountdown sleepCountdown;
+  // A sleep-timer "minute" and its fade; tests shorten them.
+  std::chrono::milliseconds sleepMinute{60000};
+  std::chrono::milliseconds sleepFade{10000};
+  void BuildExtraTrayItems();
+  // Recording (main_window_recording.cpp): the playing station into RecordFolder.
+  QTimer* tmrRecord = nullptr;
+  std::shared_ptr<StreamRecorder> recorder;  // null while not recording
+  void popRecordClick();
+  void StartRecording();
+  void StopRecording();
+  void tmrRecordTimer();
+  QString RecordFolder() const;
+  void SetSleepTimer(int minutes);  // 0: off
+  void tmrSleepTimer();
+  // The hint as the station and title make it; the extras (sleep time, recording) follow.
+  void SetTrayHint(const QString& hint);
+  void UpdateTrayHint();
 
   // ---- playback controller (MainPlayback.cpp) ----
   bool CheckEngineVersion();  // false: the version message was shown
@@ -239,9 +268,10 @@ class TfrmMain : public QMainWindow {
   int playDepth_ = 0;            // Plays running (nested by the waits' event pumps)
   int playCount_ = 0;            // counts Plays, so a connecting Play can tell that a newer one came
   std::vector<std::pair<std::thread, std::shared_ptr<PendingCreate>>> creates_;
-  bool paintingVolume_ = false;
+  bool paintingVolume_ = false;  // the frame painter forwards the slider's own paint first
   bool startPlacementPending_ = false;  // at the start position, the frame not yet known
-  QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show  // the frame painter forwards the slider's own paint first
+  QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show
+  QString trayHintBase_;
 };
 
 }  // namespace orvanta

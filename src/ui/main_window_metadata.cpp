@@ -10,17 +10,6 @@
 #include "ui/widget_link.h"
 
 namespace orvanta {
-namespace {
-constexpr qsizetype kTrayHintMax = 127;  // the tray icon keeps no more of its hint
-
-// Trays on X11 and StatusNotifier hosts break lines at LF only; a CR shows as a blank.
-QString TrayToolTipForm(const QString& hint) {
-  QString shown = hint.left(kTrayHintMax);
-  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return shown;
-}
-}
-
 void TfrmMain::tmrMetaTimer() {
   // Kinds differ, so both texts stay valid side by side.
   const char* meta = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_META);
@@ -47,7 +36,7 @@ void TfrmMain::tmrMetaTimer() {
   if (found.stationName && TrayIcon1 != nullptr) {
     const std::u16string hint =
         TrayHintText(caption.toStdU16String(), lblInfo->text().toStdU16String(), *found.stationName);
-    TrayIcon1->setToolTip(TrayToolTipForm(QString::fromStdU16String(hint)));
+    SetTrayHint(QString::fromStdU16String(hint));
   }
   if (found.genreText) lblGenre->setText(QString::fromStdU16String(*found.genreText));
   if (found.streamUrlText) lblStreamUrl->setText(QString::fromStdU16String(*found.streamUrlText));

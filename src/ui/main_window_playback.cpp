@@ -96,6 +96,7 @@ float TfrmMain::Volume() const {
 }
 
 void TfrmMain::cmdPlayClick() {
+  StopRecording();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(Channel);
   Channel = 0;  // nothing to stop or pause while connecting
   const int play = ++playCount_;
@@ -291,6 +292,7 @@ void TfrmMain::cmdPauseClick() {
 }
 
 void TfrmMain::cmdStopClick() {
+  StopRecording();
   engine_.BASS_ChannelStop(Channel);
   Channel = 0;  // created with auto-free: the engine releases it once stopped
   ++stopCount_;

@@ -32,7 +32,6 @@ namespace orvanta {
 namespace {
 
 constexpr int kStartEdgeGap = 5;         // the start position's distance from the work area's edges
-constexpr qsizetype kTrayHintMax = 127;  // what the notification area shows of a hint
 // How often and how long a newly shown window waits for the window manager's frame.
 constexpr int kFrameWatchMs = 25;
 constexpr int kFrameWatchTicks = 120;
@@ -97,7 +96,7 @@ void TfrmMain::FormCreate() {
   } catch (...) {
   }
   if (swAutoPlay->isChecked()) cmdPlay->click();
-  TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
+  SetTrayHint(windowTitle());
   // Top first, then left.
   const QPoint start = StartPosition();
   move(x(), start.y());
@@ -216,6 +215,7 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::popExitClick() {
+  StopRecording();  // the file is closed whole before the program ends
   StoreWindowSettings();
   // The main loop ends when it gets back to it; before it runs (Exit during the start-up's
   // buffering wait) the entry sees the flag and does not start it. exit() rather than quit():
@@ -229,6 +229,7 @@ void TfrmMain::EndSessionRequested() {
 }
 
 void TfrmMain::FormDestroy() {
+  StopRecording();
   EndPendingCreates();
   engine_.BASS_Free();
   // The widget has no parent window (it stands on the desktop), so it goes with
@@ -332,6 +333,7 @@ void TfrmMain::BuildTrayAndMenus() {
   popTray->addSeparator()->setObjectName(QStringLiteral("popSep2"));
   popExit =
       add(popTray, "popExit", PngImageList24[kPicExit], QStringLiteral("Exit"), [this] { popExitClick(); });
+  BuildExtraTrayItems();
 
   popPLaylist = new QMenu(this);
   popPLaylist->setObjectName(QStringLiteral("popPLaylist"));

@@ -73,6 +73,8 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popExit", "Exit", 6},
               // Items added later join as one group behind one separator.
               {"popSepExtras", "", 0},
+              {"popRecord", "Record", -1},
+              {"popSleepMenu", "Sleep timer", -1},
               {"popFindStations", "Find stations...", -1},
               {"popImportStations", "Import stations...", -1},
               {"popExportStations", "Export stations...", -1}});

@@ -300,8 +300,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     for (QAction* action : window->popTray->actions()) names << action->objectName();
     EXPECT_EQ(names,
               QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                           "popStop", "popSep2", "popExit", "popSepExtras", "popFindStations",
-                           "popImportStations", "popExportStations", "popNotify"}));
+                           "popStop", "popSep2", "popExit", "popSepExtras", "popRecord", "popSleepMenu",
+                           "popFindStations", "popImportStations", "popExportStations", "popNotify"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
@@ -316,8 +316,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
   QStringList names;
   for (QAction* action : window->popTray->actions()) names << action->objectName();
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
-                                "popPause", "popStop", "popSep2", "popExit", "popSepExtras", "popFindStations",
-                                "popImportStations", "popExportStations"}));
+                                "popPause", "popStop", "popSep2", "popExit", "popSepExtras", "popRecord",
+                                "popSleepMenu", "popFindStations", "popImportStations", "popExportStations"}));
 }
 
 }  // namespace

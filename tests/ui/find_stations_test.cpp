@@ -419,6 +419,7 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
                                QStringLiteral("Widget"), QStringLiteral("About"), QStringLiteral("-"),
                                QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop"),
                                QStringLiteral("-"), QStringLiteral("Exit"), QStringLiteral("-"),
+                               QStringLiteral("Record"), QStringLiteral("Sleep timer"),
                                QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),
                                QStringLiteral("Export stations...")}));
   QStringList list;

@@ -2,11 +2,15 @@
 // a full progress bar, then the poller shows the station's title, name and bitrate.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -117,6 +121,64 @@ TEST(MainWindowWithRealEngine, SlowServerLeavesTheWindowRunningAndStopEndsTheCon
     EXPECT_TRUE(notices.empty());
   }
   EXPECT_FALSE(answered->load()) << "closing the window waited for the server";
+  SetNoticeHandler({});
+}
+
+// Record from the tray menu while the Icecast station changes its title: one file per
+// title in RecordFolder/<station>/, each decodable, without ICY blocks; Stop closes it.
+TEST(MainWindowWithRealEngine, RecordSplitsAtTheTitleChangeAndStopCloses) {
+  test::IcecastStation station({.toneHz = 1000, .bitrateKbps = 128, .name = "Loopback Tone FM",
+                                .initialTitle = "Sine - First"});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("recordings"));
+  SettingsFile settings(dir.filePath(QStringLiteral("Orvanta.ini")).toStdString());
+  settings.WriteString("Orvanta", "url", station.url());
+  settings.WriteString("Orvanta", "RecordFolder", folder.toStdString());
+  std::vector<QString> notices;
+  SetNoticeHandler([&](const Notice& n) { notices.push_back(n.text); });
+  engine::EngineOptions options;
+  options.sdlDriver = "dummy";
+  engine::StreamEngine engine(options);
+  {
+    TfrmMain window(engine, &settings);
+    window.cmdPlay->click();
+    ASSERT_NE(window.Channel, 0u);
+    window.popRecord->trigger();
+    EXPECT_TRUE(window.popRecord->isChecked());
+    EXPECT_TRUE(window.TrayIcon1->toolTip().contains("Recording"));
+    ASSERT_TRUE(PumpUntil([&] { return window.recorder && !window.recorder->files().empty(); }, 15000));
+    PumpUntil([] { return false; }, 2500);
+    station.setTitle("Square - Second");
+    ASSERT_TRUE(PumpUntil([&] { return window.recorder && window.recorder->files().size() >= 2; }, 20000));
+    PumpUntil([] { return false; }, 2000);
+    const auto files = window.recorder->files();
+    window.cmdStop->click();
+    EXPECT_FALSE(window.popRecord->isChecked());
+    EXPECT_FALSE(window.recorder);
+    EXPECT_TRUE(notices.empty()) << notices.front().toStdString();
+
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_TRUE(files[files.size() - 2].filename().string().ends_with(" Sine - First.mp3"))
+        << files[files.size() - 2];
+    EXPECT_TRUE(files.back().filename().string().ends_with(" Square - Second.mp3")) << files.back();
+    for (const auto& file : files) {
+      QFile f(QString::fromStdString(file.string()));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+      const QByteArray bytes = f.readAll();
+      EXPECT_FALSE(bytes.contains("StreamTitle")) << file;
+      EXPECT_GT(bytes.size(), 8000) << file;
+      // ffprobe decodes it as MP3 from its first byte.
+      QProcess probe;
+      probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), QString::fromStdString(file.string())});
+      ASSERT_TRUE(probe.waitForFinished(15000));
+      EXPECT_EQ(probe.exitCode(), 0) << file;
+      EXPECT_GT(probe.readAllStandardOutput().trimmed().toDouble(), 0.4) << file;
+      EXPECT_EQ(file.parent_path().filename().string(), "Loopback Tone FM");
+    }
+  }
   SetNoticeHandler({});
 }
 

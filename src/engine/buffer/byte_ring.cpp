@@ -36,8 +36,17 @@ std::size_t ByteRing::write(std::span<const std::uint8_t> bytes) {
     size_ += n;
     written_ += n;
   }
-  if (n > 0) dataReady_.notify_all();
+  if (n > 0) {
+    dataReady_.notify_all();
+    std::lock_guard lock(tapMutex_);
+    if (tap_) tap_(bytes.first(n));
+  }
   return n;
+}
+
+void ByteRing::setTap(std::function<void(std::span<const std::uint8_t>)> tap) {
+  std::lock_guard lock(tapMutex_);
+  tap_ = std::move(tap);
 }
 
 bool ByteRing::waitForLevelAtMost(std::size_t mark) {

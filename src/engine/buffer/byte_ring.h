@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -29,6 +30,9 @@ class ByteRing {
 
   // Writer side. Copies what fits and returns how much that was; never blocks.
   std::size_t write(std::span<const std::uint8_t> bytes);
+  // Sees every byte written from now on, on the writer's thread (recording). Any thread;
+  // an empty function removes it.
+  void setTap(std::function<void(std::span<const std::uint8_t>)> tap);
   // Blocks until the level is at most `mark`; false once aborted.
   bool waitForLevelAtMost(std::size_t mark);
   // No more bytes will come; the reader drains what is left and then sees the end.
@@ -66,6 +70,8 @@ class ByteRing {
   std::deque<std::uint64_t> boundaries_;  // stream offsets (in written_ terms) of new connections
   bool finished_ = false;
   bool aborted_ = false;
+  std::mutex tapMutex_;  // the writer and setTap() only; never held with mutex_
+  std::function<void(std::span<const std::uint8_t>)> tap_;
 };
 
 }  // namespace orvanta::engine

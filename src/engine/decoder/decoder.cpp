@@ -10,6 +10,7 @@
 #include "engine/decoder/format_context.h"
 #include "engine/decoder/format_hint.h"
 #include "engine/decoder/swr_context.h"
+#include "engine/input/id3_tags.h"
 #include "engine/thread_name.h"
 
 extern "C" {
@@ -23,6 +24,8 @@ namespace {
 constexpr int kIoBufferBytes = 4096;
 constexpr unsigned kMaxProbeBytes = 32 * 1024;  // only when the content type names no demuxer
 constexpr std::int64_t kStreamInfoBytes = 8 * 1024;
+// MPEG-TS names its streams only in its tables: a little more to find the audio.
+constexpr std::int64_t kTransportStreamInfoBytes = 32 * 1024;
 
 struct PacketFree {
   void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
@@ -49,6 +52,7 @@ struct Decoder::Impl {
   std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
   std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
   int streamIndex = -1;
+  int id3Index = -1;  // timed ID3 metadata beside the audio (HLS in MPEG-TS)
   std::vector<float> converted;
   // What the converter was set up for; a change mid-stream (chained Ogg) rebuilds it.
   int swrRate = 0;
@@ -131,6 +135,7 @@ int Decoder::openDemuxer(const std::string& contentType) {
   Impl& d = *impl_;
   // The format context reads through the I/O context: close it first.
   d.streamIndex = -1;
+  d.id3Index = -1;
   d.codec.reset();
   d.format.reset();
   d.io = std::make_unique<AvioContext>(
@@ -162,7 +167,8 @@ int Decoder::openDemuxer(const std::string& contentType) {
   };
   if (!known()) {
     // Only when the headers did not say: every byte read here delays the start.
-    d.format->probesize = kStreamInfoBytes;
+    d.format->probesize =
+        std::string_view(d.format->iformat->name) == "mpegts" ? kTransportStreamInfoBytes : kStreamInfoBytes;
     d.format->max_analyze_duration = AV_TIME_BASE / 2;
     avformat_find_stream_info(d.format.get(), nullptr);  // best effort; checked below
   }
@@ -175,7 +181,13 @@ int Decoder::openDemuxer(const std::string& contentType) {
   const AVCodecParameters* par = stream->codecpar;
   if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) return BASS_ERROR_FILEFORM;
   for (unsigned i = 0; i < d.format->nb_streams; ++i) {
-    if (static_cast<int>(i) != index) d.format->streams[i]->discard = AVDISCARD_ALL;
+    if (static_cast<int>(i) == index) continue;
+    if (settings_.titlesFromComments && d.id3Index < 0 &&
+        d.format->streams[i]->codecpar->codec_id == AV_CODEC_ID_TIMED_ID3) {
+      d.id3Index = static_cast<int>(i);
+      continue;
+    }
+    d.format->streams[i]->discard = AVDISCARD_ALL;
   }
   d.codec.emplace(codec);
   if (!*d.codec) return BASS_ERROR_MEM;
@@ -300,6 +312,13 @@ void Decoder::decodeLoop() {
       break;  // end of data, or stopped
     }
     AVCodecContext* codec = d.codec->get();
+    if (d.packet->stream_index == d.id3Index && d.packet->size > 0) {
+      auto title = Id3StreamTitle(std::span<const std::uint8_t>(d.packet->data, static_cast<std::size_t>(d.packet->size)));
+      if (!title.empty()) {
+        std::lock_guard lock(mutex_);
+        commentTitle_ = std::move(title);
+      }
+    }
     if (d.packet->stream_index == d.streamIndex) {
       // Damaged packets are skipped; the decoder resynchronises on the next one.
       if (avcodec_send_packet(codec, d.packet.get()) >= 0) {

@@ -21,7 +21,8 @@ std::string_view DemuxerForContentType(std::string_view contentType) {
       {"audio/x-aac", "aac"},   {"audio/x-aacp", "aac"},      {"application/ogg", "ogg"},
       {"audio/ogg", "ogg"},     {"audio/x-ogg", "ogg"},       {"audio/vorbis", "ogg"},
       {"audio/opus", "ogg"},    {"application/x-ogg", "ogg"}, {"audio/flac", "flac"},
-      {"audio/x-flac", "flac"},
+      {"audio/x-flac", "flac"},   {"video/mp2t", "mpegts"},     {"audio/mp2t", "mpegts"},
+      {"audio/mp4", "mov"},      {"video/mp4", "mov"},
   };
   for (const auto& entry : kTable) {
     if (type == entry.type) return entry.demuxer;

@@ -1,0 +1,140 @@
+#pragma once
+// Plays an HLS playlist into a ByteRing: the segments' bytes, decrypted and with
+// packed-audio ID3 tags taken out, one after another, as if one connection sent them.
+//
+// Threads: run() is the download thread (playlist loads, segment, key and init-segment
+// fetches, ring writes); every public member may be called from any thread. Shared
+// state is guarded by `mutex_`; counters are atomics. stop() sets the flag, cancels
+// the fetch under way and wakes every wait; the owner aborts the ring first.
+//
+// The decoder starts afresh where the ring carries a boundary, exactly as after an
+// HTTP reconnect: at a discontinuity tag, when the segment format changes, and after
+// segments were skipped (missing from a live window, or the window moved past us).
+//
+// Live playlists start three segments from the live edge and are reloaded every
+// target duration (half of it when a reload brought nothing new); VOD plays from the
+// start and ends after its last segment. Failing loads and fetches are retried with
+// the HTTP source's waits (at once, base, 2 x base ... for at most the limit).
+#include <array>
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/buffer/byte_ring.h"
+#include "engine/input/hls_playlist.h"
+#include "engine/input/http_fetch.h"
+#include "engine/input/stream_source.h"
+
+namespace orvanta::engine {
+
+struct HlsSourceSettings {
+  int connectTimeoutMs = 5000;
+  // Until the first segment's format is known; then BASS_ERROR_TIMEOUT.
+  std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
+  int readStallMs = 6000;
+  int reconnectBaseMs = 1000;
+  int reconnectMaxWaitMs = 30000;
+  int reconnectLimitMs = 300000;
+};
+
+class HlsSource final : public StreamSource {
+ public:
+  // A segment larger than this is no audio segment.
+  static constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
+  static constexpr int kLiveStartSegments = 3;
+  // Masters that lead to masters: a list that names itself ends here.
+  static constexpr int kMaxMasterHops = 3;
+  // Segments missing one after another before a live stream counts as gone.
+  static constexpr int kMaxMissingInARow = 20;
+
+  // Starts the download thread at once. The ring must outlive the source.
+  HlsSource(std::string url, ByteRing& ring, std::size_t highMark, HlsSourceSettings settings);
+  ~HlsSource() override;
+  HlsSource(const HlsSource&) = delete;
+  HlsSource& operator=(const HlsSource&) = delete;
+
+  // BASS_OK once the playlist is loaded and the first segment's format is known.
+  int waitForHeaders() override;
+  void requestStop() override;
+  void stop() override;
+
+  std::vector<std::string> headerLines() const override;
+  bool isIcyResponse() const override { return false; }
+  std::string contentType() const override;
+  std::optional<int> icyBitrateKbps() const override { return std::nullopt; }
+  bool hasIcyMetadata() const override { return false; }
+  std::string lastMetadata() const override;
+
+  int connectionState() const override { return link_.load(); }
+  int reconnects() const override { return reconnects_.load(); }
+  int error() const override;
+  std::string failureReason() const override;
+  std::uint64_t downloadedBytes() const override { return downloaded_.load(); }
+  std::optional<Clock::time_point> firstFullAt() const override;
+
+  void setHighMark(std::size_t bytes) override { highMark_.store(bytes); }
+  void setHeld(bool held) override;
+  void setStreaming() override { streaming_.store(true); }
+
+ private:
+  enum class Step { kOk, kRetry, kSkip, kFatal, kStopped };
+
+  void run();
+  int loadPlaylists();  // the first load: master (if any) to media playlist
+  int reload();         // the media playlist again
+  Step playSegment(const HlsSegment& segment, int& error);
+  Step fetch(const std::string& url, std::size_t maxBytes, FetchResult& out);
+  Step classify(const FetchResult& r) const;
+  bool writeAll(std::span<const std::uint8_t> bytes);
+  bool sleepFor(std::chrono::milliseconds wait);  // false when stopped
+  bool waitWhileHeld();                           // false when stopped
+  void publishHeaders(const std::string& type);
+  void finish(int error);
+
+  const std::string url_;
+  ByteRing& ring_;
+  const HlsSourceSettings settings_;
+  HttpFetcher fetcher_;
+
+  // Download thread only.
+  std::string mediaUrl_;
+  HlsPlaylist media_;
+  std::vector<std::string> firstHeaders_;
+  std::string name_;
+  std::map<std::string, std::array<std::uint8_t, 16>> keys_;
+  std::optional<HlsMap> mapWritten_;  // the init segment the decoder has seen since the last boundary
+  std::string typeWritten_;
+  bool boundaryDue_ = false;
+  std::uint64_t written_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable headersCv_;
+  std::condition_variable stopCv_;
+  bool headersDone_ = false;
+  bool ended_ = false;
+  bool timedOut_ = false;
+  bool held_ = false;
+  int error_ = 0;
+  std::vector<std::string> headerLines_;
+  std::string contentType_;
+  // Titles from packed-audio ID3 tags, each with the ring offset where its segment
+  // begins; the newest one the decoder has reached is the current title.
+  mutable std::string title_;
+  mutable std::deque<std::pair<std::uint64_t, std::string>> pendingTitles_;
+  std::optional<Clock::time_point> firstFullAt_;
+
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> streaming_{false};
+  std::atomic<int> link_{HttpSource::kConnected};
+  std::atomic<int> reconnects_{0};
+  std::atomic<std::size_t> highMark_;
+  std::atomic<std::uint64_t> downloaded_{0};
+  std::thread thread_;
+};
+
+}  // namespace orvanta::engine

@@ -1,0 +1,157 @@
+#include "engine/input/http_fetch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <climits>
+
+#include "engine/audio_engine.h"
+#include "engine/input/curl_errors.h"
+#include "orvanta/build_config.h"
+
+namespace orvanta::engine {
+namespace {
+
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+}  // namespace
+
+HttpFetcher::HttpFetcher(FetchSettings settings) : settings_(settings) {}
+
+void HttpFetcher::cancel() noexcept {
+  cancelled_.store(true);
+  multi_.wakeup();
+}
+
+FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
+  using Clock = std::chrono::steady_clock;
+  FetchResult out;
+  if (cancelled_.load()) {
+    out.error = BASS_OK;
+    return out;
+  }
+  const std::string userAgent = std::string("Orvanta/") + build::kVersion;
+  CURL* h = easy_.get();
+  curl_easy_reset(h);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpFetcher::HeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpFetcher::WriteCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  current_ = &out;
+  maxBytes_ = maxBytes;
+  if (!multi_.attach(h)) {
+    current_ = nullptr;
+    out.error = BASS_ERROR_MEM;
+    return out;
+  }
+  lastActivity_ = Clock::now();
+  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  while (!cancelled_.load()) {
+    int running = 0;
+    curl_multi_perform(multi_.get(), &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    const auto now = Clock::now();
+    auto deadline =
+        lastActivity_ +
+        std::chrono::milliseconds(out.headerLines.empty() ? settings_.connectTimeoutMs : settings_.stallMs);
+    if (out.headerLines.empty()) deadline = std::min(deadline, headerDeadline);
+    if (now >= deadline) {
+      out.timedOut = true;
+      break;
+    }
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
+                    nullptr);
+  }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.httpStatus);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+    out.effectiveUrl = effective;
+  } else {
+    out.effectiveUrl = url;
+  }
+  multi_.detach();
+  current_ = nullptr;
+  out.result = result;
+  if (cancelled_.load()) {
+    out.error = BASS_OK;  // our own stop; the caller checks for it
+  } else if (out.tooLarge) {
+    out.error = BASS_ERROR_FILEFORM;
+  } else if (out.timedOut) {
+    out.error = BASS_ERROR_TIMEOUT;
+  } else if (!done) {
+    out.error = BASS_ERROR_FILEOPEN;
+  } else if (result != CURLE_OK) {
+    out.error =
+        result == CURLE_WRITE_ERROR ? BASS_ERROR_FILEOPEN : ErrorCodeForTransfer(result, out.httpStatus);
+  }
+  return out;
+}
+
+std::size_t HttpFetcher::HeaderCallback(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& f = *static_cast<HttpFetcher*>(self);
+  const std::size_t bytes = size * count;
+  if (f.cancelled_.load() || f.current_ == nullptr) return 0;
+  f.lastActivity_ = std::chrono::steady_clock::now();
+  std::string_view line(data, bytes);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  auto& lines = f.current_->headerLines;
+  if (StartsWithNoCase(line, "HTTP/")) {
+    lines.clear();  // the response after a redirect replaces the last
+    f.current_->contentType.clear();
+  }
+  std::size_t total = bytes;
+  for (const auto& l : lines) total += l.size() + 2;
+  if (total > kMaxHeaderBytes) return 0;
+  if (line.empty()) return bytes;
+  if (StartsWithNoCase(line, "Content-Type:")) {
+    std::string_view v = line.substr(13);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    f.current_->contentType = std::string(v);
+  }
+  lines.emplace_back(line);
+  return bytes;
+}
+
+std::size_t HttpFetcher::WriteCallback(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& f = *static_cast<HttpFetcher*>(self);
+  const std::size_t bytes = size * count;
+  if (f.cancelled_.load() || f.current_ == nullptr) return 0;
+  f.lastActivity_ = std::chrono::steady_clock::now();
+  if (f.current_->body.size() + bytes > f.maxBytes_) {
+    f.current_->tooLarge = true;
+    return 0;
+  }
+  f.current_->body.append(data, bytes);
+  return bytes;
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,61 @@
+#pragma once
+// Fetches one small HTTP(S) resource whole (HLS playlists, segments, keys) into memory.
+//
+// Threads: get() runs on the caller's thread (the HLS download thread); cancel() may
+// come from any thread and wakes a running get() through curl_multi_wakeup. Once
+// cancelled, every later get() fails at once.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/input/curl_easy.h"
+#include "engine/input/curl_multi.h"
+
+namespace orvanta::engine {
+
+struct FetchSettings {
+  int connectTimeoutMs = 5000;  // also the limit for headers that never come
+  int stallMs = 6000;           // no byte for this long: the transfer has failed
+  int maxRedirects = 5;
+};
+
+struct FetchResult {
+  int error = 0;  // BASS_OK or the engine's code
+  CURLcode result = CURLE_OK;
+  long httpStatus = 0;
+  bool timedOut = false;
+  bool tooLarge = false;
+  std::string body;
+  std::string contentType;
+  std::string effectiveUrl;
+  std::vector<std::string> headerLines;  // the final response's, without CR LF
+};
+
+class HttpFetcher {
+ public:
+  explicit HttpFetcher(FetchSettings settings);
+  HttpFetcher(const HttpFetcher&) = delete;
+  HttpFetcher& operator=(const HttpFetcher&) = delete;
+
+  // A body over `maxBytes` fails with BASS_ERROR_FILEFORM (tooLarge).
+  FetchResult get(const std::string& url, std::size_t maxBytes);
+  void cancel() noexcept;
+
+ private:
+  static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
+
+  const FetchSettings settings_;
+  CurlEasy easy_;
+  CurlStringList requestHeaders_;
+  CurlMulti multi_;  // after easy_: detaches it before it is cleaned up
+  std::atomic<bool> cancelled_{false};
+  // The transfer under way (get()'s thread only).
+  FetchResult* current_ = nullptr;
+  std::size_t maxBytes_ = 0;
+  std::chrono::steady_clock::time_point lastActivity_;
+};
+
+}  // namespace orvanta::engine

@@ -1,0 +1,203 @@
+#include "playback/stream_recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+namespace orvanta {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 120;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+StreamRecorder::StreamRecorder(RecorderOptions options) : options_(std::move(options)) {}
+
+StreamRecorder::~StreamRecorder() {
+  close();
+}
+
+std::string StreamRecorder::LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &local);
+  return text;
+}
+
+std::string StreamRecorder::SafeName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    // Windows' reserved characters too: recordings get copied around.
+    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+      out.push_back('_');
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (out.size() > kMaxNameBytes) {
+    std::size_t cut = kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    out.resize(cut);
+  }
+  const auto edge = [](char c) { return c == ' ' || c == '.'; };
+  while (!out.empty() && edge(out.back())) out.pop_back();
+  std::size_t first = 0;
+  while (first < out.size() && edge(out[first])) ++first;
+  out.erase(0, first);
+  return out.empty() ? "Unknown" : out;
+}
+
+std::string StreamRecorder::TitleOf(std::string_view metadata) {
+  constexpr std::string_view kKey = "StreamTitle='";
+  const auto at = metadata.find(kKey);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = metadata.substr(at + kKey.size());
+  auto end = rest.find("';");
+  if (end == std::string_view::npos) end = rest.rfind('\'');
+  return std::string(rest.substr(0, end));
+}
+
+std::string StreamRecorder::ExtensionFor(std::string_view contentType) {
+  const std::string type = Lower(contentType.substr(0, contentType.find(';')));
+  struct Entry {
+    const char* prefix;
+    const char* extension;
+  };
+  static constexpr Entry kTable[] = {
+      {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},   {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
+      {"audio/x-aac", "aac"}, {"audio/opus", "opus"}, {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
+      {"audio/x-ogg", "ogg"}, {"audio/flac", "flac"}, {"audio/x-flac", "flac"},
+  };
+  for (const auto& e : kTable) {
+    if (type.rfind(e.prefix, 0) == 0) return e.extension;  // also audio/aacp, audio/mpeg3
+  }
+  return "audio";
+}
+
+void StreamRecorder::fail(const std::string& why) {
+  if (!failure_) failure_ = why;
+  file_ = std::ofstream();  // drops what the full disk would not take
+}
+
+bool StreamRecorder::openFile(const std::string& title) {
+  const std::filesystem::path folder = options_.folder / SafeName(options_.station);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    fail("Cannot create the recording folder " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  const std::string stamp = options_.timestamp ? options_.timestamp() : LocalTimestamp();
+  std::string base = stamp;
+  if (!title.empty()) base += " " + SafeName(title);
+  std::filesystem::path path = folder / (base + "." + extension_);
+  // Two titles within one second, or a title repeated: never overwrite a recording.
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) {
+    path = folder / (base + " (" + std::to_string(n) + ")." + extension_);
+  }
+  errno = 0;
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    fail("Cannot write " + path.string() + ": " + std::strerror(errno != 0 ? errno : EACCES));
+    return false;
+  }
+  files_.push_back(path);
+  title_ = title;
+  return true;
+}
+
+bool StreamRecorder::write(std::span<const std::uint8_t> bytes) {
+  if (!file_.is_open()) return false;
+  errno = 0;
+  file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file_) {
+    const int error = errno;
+    fail("Recording stopped: " + std::string(std::strerror(error != 0 ? error : EIO)));
+    return false;
+  }
+  return true;
+}
+
+bool StreamRecorder::closeFile() {
+  if (!file_.is_open()) return true;
+  errno = 0;
+  file_.close();
+  if (!file_) {
+    const int error = errno;
+    fail("Recording stopped: " + std::string(std::strerror(error != 0 ? error : EIO)));
+    return false;
+  }
+  return true;
+}
+
+void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::string& metadata,
+                           const std::string& contentType) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || failure_) return;
+  const std::string title = TitleOf(metadata);
+  if (!tracker_) {
+    tracker_.emplace(FrameTracker::KindFor(contentType));
+    extension_ = ExtensionFor(contentType);
+  }
+  const FrameTracker::Ready ready = tracker_->feed(bytes);
+  const std::span<const std::uint8_t> data(ready.bytes);
+  const std::vector<std::size_t>& starts = ready.starts;
+  const bool framed = tracker_->kind() != FrameTracker::Kind::kNone;
+  if (!started_) {
+    // A framed stream's file begins with a whole frame.
+    if (framed && starts.empty()) return;
+    const std::size_t from = framed ? starts.front() : 0;
+    if (!openFile(title)) return;
+    started_ = true;
+    write(data.subspan(from));
+    return;
+  }
+  if (title != title_ && framed) pendingTitle_ = title;
+  if (!pendingTitle_ || starts.empty()) {
+    write(data);
+    return;
+  }
+  const std::size_t cut = starts.front();
+  if (!write(data.first(cut)) || !closeFile() || !openFile(*pendingTitle_)) return;
+  pendingTitle_.reset();
+  write(data.subspan(cut));
+}
+
+void StreamRecorder::close() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  closed_ = true;
+  if (tracker_ && started_ && !failure_) {
+    const std::vector<std::uint8_t> held = tracker_->takeHeld();
+    write(held);
+  }
+  closeFile();
+}
+
+std::optional<std::string> StreamRecorder::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::vector<std::filesystem::path> StreamRecorder::files() const {
+  std::lock_guard lock(mutex_);
+  return files_;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,75 @@
+#pragma once
+// Records what a station sends into files, one per title:
+//   <folder>/<station>/<yyyy-mm-dd hh-mm-ss> <title>.<ext>
+// The bytes are written as received (the engine has cut the ICY blocks out). A title
+// change starts a new file at the next frame boundary for MP3 and AAC; other formats
+// cannot start a file mid-stream, so they stay in one.
+//
+// Threads: audio() comes from the engine's download thread, everything else from the
+// window; one mutex guards the file. A failed write (full disk, size limit) or a folder
+// that cannot be made stops the recording for good and keeps the reason; the stream is
+// never held up by it.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio_engine.h"
+#include "playback/frame_tracker.h"
+
+namespace orvanta {
+
+struct RecorderOptions {
+  std::filesystem::path folder;  // the recordings' root, e.g. ~/Music/Orvanta
+  std::string station;           // UTF-8
+  // "yyyy-mm-dd hh-mm-ss" for a file's name; local time unless a test says otherwise.
+  std::function<std::string()> timestamp;
+};
+
+class StreamRecorder final : public RecordingSink {
+ public:
+  explicit StreamRecorder(RecorderOptions options);
+  ~StreamRecorder() override;
+
+  void audio(std::span<const std::uint8_t> bytes, const std::string& metadata,
+             const std::string& contentType) override;
+  // Closes the file; later bytes are ignored.
+  void close();
+
+  // The reason recording stopped by itself, nullopt while it works.
+  std::optional<std::string> failure() const;
+  std::vector<std::filesystem::path> files() const;
+
+  // A name the file system takes: no separators, control or reserved characters, no
+  // leading or trailing dots or spaces, at most 120 bytes of UTF-8; "Unknown" when empty.
+  static std::string SafeName(std::string_view name);
+  // The title text of "StreamTitle='...';", empty when there is none.
+  static std::string TitleOf(std::string_view metadata);
+  // The file extension for a content type ("mp3", "aac", "ogg", ...).
+  static std::string ExtensionFor(std::string_view contentType);
+  static std::string LocalTimestamp();
+
+ private:
+  bool openFile(const std::string& title);          // mutex_ held
+  bool write(std::span<const std::uint8_t> bytes);  // mutex_ held
+  bool closeFile();                                 // mutex_ held
+  void fail(const std::string& why);                // mutex_ held
+
+  const RecorderOptions options_;
+  mutable std::mutex mutex_;
+  std::ofstream file_;
+  std::optional<FrameTracker> tracker_;
+  std::string extension_;
+  std::string title_;
+  std::optional<std::string> pendingTitle_;  // a change waiting for a frame boundary
+  bool started_ = false;
+  bool closed_ = false;
+  std::optional<std::string> failure_;
+  std::vector<std::filesystem::path> files_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,314 @@
+// HLS stations through the real engine over loopback: segment sets made by ffmpeg's
+// HLS muxer (tests/fixtures/make_hls_media.sh) served as VOD playlists and as a
+// sliding live window, with the tone checked in what is played.
+//
+// Scripts run on the server's threads and may outlive a test's locals: they capture
+// by value.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine_fixture.h"
+#include "fixture_server.h"
+
+namespace orvanta::engine {
+namespace {
+
+using test::CreateStream;
+using test::FftPeak;
+using test::FixtureConnection;
+using test::FixtureServer;
+using test::TagLines;
+using test::WaitUntil;
+using namespace std::chrono_literals;
+
+const std::string kPlaylistType = "application/vnd.apple.mpegurl";
+
+std::string HlsFile(const std::string& name) {
+  return FixtureServer::ReadFile(std::string(ORVANTA_HLS_MEDIA_DIR "/") + name);
+}
+
+void Answer(FixtureConnection& c, const std::string& type, const std::string& body) {
+  c.send("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n");
+  c.send(body);
+}
+
+void NotFound(FixtureConnection& c) {
+  c.send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+bool Requested(const FixtureServer& server, const std::string& path) {
+  for (const auto& request : server.requests()) {
+    if (!request.empty() && request.front().find(" " + path + " ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class EngineHls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine_.BASS_ErrorGetCode();
+    engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
+  }
+
+  HSTREAM Create(const std::string& url) { return CreateStream(engine_, url); }
+
+  // Serves a segment set's files under /<set>/ (the playlist with `type`).
+  void ServeSet(const std::string& set, const std::string& type = kPlaylistType) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ORVANTA_HLS_MEDIA_DIR "/") + set)) {
+      const std::string name = entry.path().filename().string();
+      const std::string body = FixtureServer::ReadFile(entry.path().string());
+      const std::string fileType = name.ends_with(".m3u8") ? type : "application/octet-stream";
+      server_.route("/" + set + "/" + name, [=](FixtureConnection& c) { Answer(c, fileType, body); });
+    }
+    const std::string key = HlsFile("aes.key");
+    server_.route("/" + set + "/key.bin",
+                  [=](FixtureConnection& c) { Answer(c, "application/octet-stream", key); });
+  }
+
+  double Peak(HSTREAM h) {
+    const auto peak = FftPeak(engine_, h);
+    return peak ? peak->first : -1.0;
+  }
+
+  bool PlaysTone(HSTREAM h, double hz) {
+    const double binHz = engine_.outputRate() / 1024.0;
+    return WaitUntil([&] {
+      const auto peak = FftPeak(engine_, h);
+      return peak && std::abs(peak->first - hz) <= 1.5 * binHz && peak->second > 0.05f;
+    });
+  }
+
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy",
+                                     .diskOutputPath = {},
+                                     .readStallMs = 15000,
+                                     .bufferMs = 2000,
+                                     .reconnectBaseMs = 200}};
+  FixtureServer server_;
+};
+
+TEST_F(EngineHls, PlaysTsFragmentedMp4AndEncryptedSetsAtTheirTones) {
+  struct Case {
+    const char* set;
+    std::string type;  // of the playlist response
+    double hz;
+    bool followLists;
+  };
+  const std::vector<Case> cases = {
+      {"ts_1000", kPlaylistType, 1000, true},
+      {"fmp4_1500", "application/x-mpegurl", 1500, true},
+      {"aes_iv_900", "audio/mpegurl", 900, true},                // IV from the key tag
+      {"aes_seq_1200", "application/octet-stream", 1200, true},  // IV from the sequence number; body sniffed
+      {"ts_1000", kPlaylistType, 1000, false},  // HLS plays with station lists switched off too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    engine_.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, c.followLists ? 1 : 0);
+    ServeSet(c.set, c.type);
+    const HSTREAM h = Create(server_.url(std::string("/") + c.set + "/index.m3u8"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_OK);
+    const QWORD end = engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
+    EXPECT_GT(end, 0u);
+    EXPECT_NE(end, kFilePosError);
+    EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(PlaysTone(h, c.hz)) << Peak(h);
+    EXPECT_GT(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD), 0u);
+    EXPECT_EQ(engine_.BASS_ChannelGetTags(h, BASS_TAG_ICY), nullptr);
+    const auto http = TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
+    ASSERT_FALSE(http.empty());
+    EXPECT_EQ(http.front(), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(engine_.BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.5f));
+    EXPECT_TRUE(engine_.BASS_ChannelPause(h));
+    EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(engine_.BASS_ChannelStop(h));
+  }
+}
+
+TEST_F(EngineHls, MasterPlaylistPlaysTheBestAudioVariantAndNamesTheStation) {
+  for (const char* set : {"ts_600", "ts_800", "ts_1000"}) ServeSet(set);
+  const std::string master =
+      "#EXTM3U\n"
+      "#EXT-X-SESSION-DATA:DATA-ID=\"com.apple.hls.title\",VALUE=\"Fixture HLS Radio\"\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.2\"\nts_600/index.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=900000,CODECS=\"avc1.4d401f,mp4a.40.2\"\nts_1000/index.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=192000,CODECS=\"mp4a.40.2\"\nts_800/index.m3u8\n";
+  server_.route("/master.m3u8", [=](FixtureConnection& c) { Answer(c, kPlaylistType, master); });
+  const HSTREAM h = Create(server_.url("/master.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 800)) << Peak(h);
+  const auto http = TagLines(engine_.BASS_ChannelGetTags(h, BASS_TAG_HTTP));
+  EXPECT_NE(std::find(http.begin(), http.end(), "icy-name:Fixture HLS Radio"), http.end());
+  EXPECT_TRUE(Requested(server_, "/ts_800/seg0.ts"));
+  EXPECT_FALSE(Requested(server_, "/ts_600/index.m3u8"));
+  EXPECT_FALSE(Requested(server_, "/ts_1000/index.m3u8"));
+  engine_.BASS_StreamFree(h);
+}
+
+// A live station: 1000 Hz, then the source restarts with 600 Hz (a discontinuity), and
+// one segment of the window is gone from the server. The window slides by one segment a
+// second and starts six segments long.
+TEST_F(EngineHls, LiveWindowStartsNearTheEdgeAndPlaysOnAcrossADiscontinuityAndAMissingSegment) {
+  struct Segment {
+    std::string body;
+    bool discontinuity;
+  };
+  std::vector<Segment> program;
+  for (int i = 0; i < 5; ++i) program.push_back({HlsFile("ts_1000/seg" + std::to_string(i) + ".ts"), false});
+  for (int i = 0; i < 4; ++i) program.push_back({HlsFile("ts_600/seg" + std::to_string(i) + ".ts"), i == 0});
+  constexpr int kMissing = 6;  // the second 600 Hz segment
+  const auto start = std::chrono::steady_clock::now();
+  const auto head = [start, n = static_cast<int>(program.size())] {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::min(n - 1, 5 + static_cast<int>(elapsed / 1s));
+  };
+  server_.route("/live.m3u8", [=](FixtureConnection& c) {
+    const int last = head();
+    const int first = std::max(0, last - 5);
+    std::string text =
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) +
+        "\n";
+    for (int seq = first; seq <= last; ++seq) {
+      if (program[static_cast<std::size_t>(seq)].discontinuity) text += "#EXT-X-DISCONTINUITY\n";
+      text += "#EXTINF:1.0,\nlive/" + std::to_string(seq) + ".ts\n";
+    }
+    Answer(c, kPlaylistType, text);
+  });
+  for (std::size_t seq = 0; seq < program.size(); ++seq) {
+    const std::string body = program[seq].body;
+    const bool missing = seq == kMissing;
+    server_.route("/live/" + std::to_string(seq) + ".ts", [=](FixtureConnection& c) {
+      if (missing) return NotFound(c);
+      Answer(c, "video/mp2t", body);
+    });
+  }
+
+  const HSTREAM h = Create(server_.url("/live.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
+  EXPECT_TRUE(WaitUntil([&] { return Requested(server_, "/live/8.ts"); }));
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
+  EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
+  // Three segments from the live edge: the older ones of the first window were never asked for.
+  EXPECT_TRUE(Requested(server_, "/live/3.ts"));
+  EXPECT_FALSE(Requested(server_, "/live/2.ts"));
+  EXPECT_TRUE(Requested(server_, "/live/6.ts"));
+  EXPECT_TRUE(Requested(server_, "/live/7.ts"));
+  engine_.BASS_StreamFree(h);
+}
+
+TEST_F(EngineHls, VodPlaysToItsEndAndTheStreamEnds) {
+  ServeSet("ts_600");
+  const HSTREAM h = Create(server_.url("/ts_600/index.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
+  EXPECT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 0; }));
+  // Played out with auto-free: the handle goes.
+  EXPECT_TRUE(WaitUntil([&] {
+    return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == kFilePosError &&
+           engine_.BASS_ErrorGetCode() == BASS_ERROR_HANDLE;
+  }));
+}
+
+std::uint32_t AdtsFrameLength(const std::string& s, std::size_t at) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[at + i]); };
+  return static_cast<std::uint32_t>((b(3) & 0x03) << 11 | b(4) << 3 | b(5) >> 5);
+}
+
+std::string Id3Title(const std::string& artist, const std::string& title) {
+  const auto frame = [](const char* id, const std::string& text) {
+    const std::size_t size = text.size() + 1;
+    std::string f(id, 4);
+    f += std::string{0, 0, 0, static_cast<char>(size), 0, 0, 3};
+    return f + text;
+  };
+  const std::string body = frame("TPE1", artist) + frame("TIT2", title);
+  return std::string("ID3\x04\x00\x00\x00\x00\x00", 9) + static_cast<char>(body.size()) + body;
+}
+
+TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
+  // ADTS segments of about a second each, every one starting with an ID3 tag as packed
+  // audio does; the title changes with the fourth.
+  const std::string adts = test::Media("tone_1500_22k_mono.aac");
+  std::vector<std::string> segments;
+  std::size_t at = 0;
+  while (at + 7 <= adts.size()) {
+    std::string segment;
+    for (int frames = 0; frames < 22 && at + 7 <= adts.size(); ++frames) {
+      const std::uint32_t length = AdtsFrameLength(adts, at);
+      ASSERT_GT(length, 7u);
+      segment += adts.substr(at, length);
+      at += length;
+    }
+    segments.push_back(std::move(segment));
+  }
+  ASSERT_GE(segments.size(), 5u);
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string body =
+        (i < 3 ? Id3Title("First Artist", "First Song") : Id3Title("Next Artist", "Next Song")) + segments[i];
+    server_.route("/aac/" + std::to_string(i) + ".aac",
+                  [=](FixtureConnection& c) { Answer(c, "audio/aac", body); });
+    playlist += "#EXTINF:1.0,\naac/" + std::to_string(i) + ".aac\n";
+  }
+  playlist += "#EXT-X-ENDLIST\n";
+  server_.route("/packed.m3u8", [=](FixtureConnection& c) { Answer(c, kPlaylistType, playlist); });
+
+  const HSTREAM h = Create(server_.url("/packed.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  const auto metaIs = [&](const std::string& expected) {
+    return WaitUntil([&] {
+      const char* m = engine_.BASS_ChannelGetTags(h, BASS_TAG_META);
+      return m != nullptr && std::string(m) == expected;
+    });
+  };
+  EXPECT_TRUE(metaIs("StreamTitle='First Artist - First Song';"));
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 1500)) << Peak(h);
+  EXPECT_TRUE(metaIs("StreamTitle='Next Artist - Next Song';"));
+  engine_.BASS_StreamFree(h);
+}
+
+TEST_F(EngineHls, HostilePlaylistsFailWithClearErrors) {
+  const std::string ts = HlsFile("ts_1000/seg0.ts");
+  const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n";
+  std::string huge = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  while (huge.size() < 1536 * 1024) huge += "#EXT-X-PROGRAM-DATE-TIME:2026-01-01T00:00:00.000Z\n";
+  server_.route("/seg.ts", [=](FixtureConnection& c) { Answer(c, "video/mp2t", ts); });
+  struct Case {
+    const char* what;
+    std::string playlist;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"over 1 MiB", huge, BASS_ERROR_FILEFORM},
+      {"master naming itself", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nlist.m3u8\n",
+       BASS_ERROR_FILEFORM},
+      {"media naming itself as a segment", media + "list.m3u8\n#EXT-X-ENDLIST\n", BASS_ERROR_FILEFORM},
+      {"file: segment", media + "file:///etc/passwd\n", BASS_ERROR_ILLPARAM},
+      {"key that fails",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=AES-128,URI=\"/nokey\"\n"
+       "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
+       BASS_ERROR_FILEOPEN},
+      {"SAMPLE-AES",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"/seg.ts\"\n"
+       "#EXTINF:1.0,\n/seg.ts\n#EXT-X-ENDLIST\n",
+       BASS_ERROR_CODEC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = c.playlist;
+    server_.route("/list.m3u8", [=](FixtureConnection& conn) { Answer(conn, kPlaylistType, text); });
+    EXPECT_EQ(Create(server_.url("/list.m3u8")), 0u);
+    EXPECT_EQ(engine_.BASS_ErrorGetCode(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::engine

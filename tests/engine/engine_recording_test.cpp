@@ -1,0 +1,159 @@
+// Recording what plays: a scripted ICY station whose title changes at known stream
+// positions, the real engine handing its bytes to a StreamRecorder, and the files read
+// back (bytes and ffprobe durations). Failures stop the recording, never the stream.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine_fixture.h"
+#include "fixture_server.h"
+#include "playback/stream_recorder.h"
+
+namespace orvanta::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CreateStream;
+using test::FixtureConnection;
+using test::FixtureServer;
+using test::WaitUntil;
+
+constexpr std::size_t kMetaint = 16000;  // one second of 128 kbit/s MP3
+constexpr double kFrameSeconds = 1152.0 / 44100.0;
+
+double ProbeDuration(const std::filesystem::path& path) {
+  const std::string command =
+      "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1.0;
+  char line[64] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return got ? std::atof(line) : -1.0;
+}
+
+class EngineRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::StartLikeTheProgram(engine_));
+    folder_ = std::filesystem::temp_directory_path() /
+              ("orvanta-rec-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    // Titles at known places: A after the 1st second, B after the 3rd, C after the 5th.
+    audio_ = test::Media("tone_1000_44k_stereo.mp3");
+    const std::string wire = FixtureServer::WithIcyMetadata(
+        audio_, kMetaint,
+        {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
+    server_.route("/radio", [wire](FixtureConnection& c) {
+      c.send(
+          test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
+      c.sendPaced(wire, 48 * 1024);
+      c.stall();
+    });
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::shared_ptr<StreamRecorder> Recorder(const std::filesystem::path& folder) {
+    auto counter = std::make_shared<int>(0);
+    return std::make_shared<StreamRecorder>(RecorderOptions{folder, "Rec FM / Loopback", [counter] {
+                                                              return "2026-01-01 00-00-0" +
+                                                                     std::to_string((*counter)++);
+                                                            }});
+  }
+
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
+  FixtureServer server_;
+  std::filesystem::path folder_;
+  std::string audio_;
+};
+
+TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlocks) {
+  const HSTREAM h = CreateStream(engine_, server_.url("/radio"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  auto recorder = Recorder(folder_);
+  ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+  ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+  recorder->close();
+  EXPECT_FALSE(recorder->failure().has_value());
+
+  const auto files = recorder->files();
+  ASSERT_GE(files.size(), 3u);
+  // The station's folder, named safely.
+  EXPECT_EQ(files.front().parent_path(), folder_ / "Rec FM _ Loopback");
+  std::string joined;
+  std::map<std::string, std::filesystem::path> byTitle;
+  for (const auto& f : files) {
+    const std::string bytes = FixtureServer::ReadFile(f.string());
+    EXPECT_EQ(bytes.find("StreamTitle"), std::string::npos) << f;
+    EXPECT_EQ(static_cast<unsigned char>(bytes.at(0)), 0xFF) << f << ": starts with a frame";
+    joined += bytes;
+    byTitle[f.filename().string()] = f;
+  }
+  // Nothing lost, nothing added: the files together are the stream's tail as sent.
+  EXPECT_TRUE(audio_.ends_with(joined));
+  const auto a = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 3) + " Artist - A.mp3");
+  const auto b = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 2) + " Artist - B.mp3");
+  const auto c = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 1) + " Artist - C.mp3");
+  ASSERT_NE(a, byTitle.end());
+  ASSERT_NE(b, byTitle.end());
+  ASSERT_NE(c, byTitle.end());
+  // A and B each ran for 2 s of stream (two metadata intervals): within one frame.
+  for (const auto& file : {a->second, b->second}) {
+    const double seconds = ProbeDuration(file);
+    EXPECT_NEAR(seconds, 2.0, kFrameSeconds) << file;
+  }
+  EXPECT_GT(ProbeDuration(c->second), 0.5);
+  engine_.BASS_StreamFree(h);
+}
+
+TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotThePlayback) {
+  // A folder below a plain file cannot be made (chmod would not stop root).
+  const auto blocker = folder_ / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unwritable folder", blocker / "recordings", RLIM_INFINITY, "Cannot create the recording folder"},
+      {"disk full (file size limit)", folder_ / "full", 20000, "Recording stopped: File too large"},
+  };
+  ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HSTREAM h = CreateStream(engine_, server_.url("/radio"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = c.sizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    auto recorder = Recorder(c.folder);
+    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(WaitUntil([&] { return recorder->failure().has_value(); }));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(recorder->failure().value_or("").find(c.message), std::string::npos)
+        << recorder->failure().value_or("");
+    // The stream plays on to the end of what the station sends.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+    EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
+    engine_.BASS_StreamFree(h);
+  }
+  ::signal(SIGXFSZ, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace orvanta::engine

@@ -1,0 +1,137 @@
+// Pure pieces of recording and the sleep timer: frame boundaries across any chunking,
+// safe file names, titles and extensions, the countdown's phases.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "playback/frame_tracker.h"
+#include "playback/sleep_countdown.h"
+#include "playback/stream_recorder.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A stream of frames with known starts: headers followed by filler that never syncs.
+struct Frames {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> starts;
+};
+
+Frames MakeFrames(FrameTracker::Kind kind, int count) {
+  Frames f;
+  std::mt19937 random(7);
+  for (int i = 0; i < count; ++i) {
+    f.starts.push_back(f.bytes.size());
+    std::vector<std::uint8_t> header;
+    std::size_t length = 0;
+    if (kind == FrameTracker::Kind::kMpegAudio) {
+      const bool padded = i % 3 == 0;
+      header = {0xFF, 0xFB, static_cast<std::uint8_t>(padded ? 0x92 : 0x90), 0x64, 0x00, 0x00, 0x00};
+      length = padded ? 418 : 417;  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
+    } else {
+      length = 200 + static_cast<std::size_t>(random() % 300);
+      header = {0xFF,
+                0xF1,
+                0x50,
+                static_cast<std::uint8_t>(0x80 | ((length >> 11) & 0x03)),
+                static_cast<std::uint8_t>((length >> 3) & 0xFF),
+                static_cast<std::uint8_t>(((length & 0x07) << 5) | 0x1F),
+                0xFC};
+    }
+    EXPECT_EQ(FrameTracker::FrameLength(kind, header.data()), length);
+    f.bytes.insert(f.bytes.end(), header.begin(), header.end());
+    for (std::size_t j = header.size(); j < length; ++j)
+      f.bytes.push_back(static_cast<std::uint8_t>(random() % 0xF0));
+  }
+  return f;
+}
+
+TEST(FrameTracker, FindsEveryFrameStartWhateverTheChunks) {
+  for (const auto kind : {FrameTracker::Kind::kMpegAudio, FrameTracker::Kind::kAdts}) {
+    const Frames frames = MakeFrames(kind, 60);
+    for (const std::size_t chunk : {1u, 3u, 7u, 100u, 417u, 4096u}) {
+      SCOPED_TRACE(chunk);
+      FrameTracker tracker(kind);
+      // Joined in mid-frame, as a recording that starts while the stream runs.
+      const std::size_t from = 150;
+      std::vector<std::size_t> found;
+      std::vector<std::uint8_t> passed;  // what the tracker let through, in order
+      for (std::size_t at = from; at < frames.bytes.size(); at += chunk) {
+        const auto piece = std::span(frames.bytes).subspan(at, std::min(chunk, frames.bytes.size() - at));
+        const auto ready = tracker.feed(piece);
+        for (const std::size_t s : ready.starts) found.push_back(from + passed.size() + s);
+        passed.insert(passed.end(), ready.bytes.begin(), ready.bytes.end());
+      }
+      const auto held = tracker.takeHeld();
+      passed.insert(passed.end(), held.begin(), held.end());
+      EXPECT_TRUE(std::equal(passed.begin(), passed.end(),
+                             frames.bytes.begin() + static_cast<std::ptrdiff_t>(from), frames.bytes.end()) &&
+                  passed.size() == frames.bytes.size() - from);
+      std::vector<std::size_t> expected;
+      for (const std::size_t s : frames.starts) {
+        if (s >= from) expected.push_back(s);
+      }
+      EXPECT_EQ(found, expected);
+    }
+  }
+  FrameTracker none(FrameTracker::Kind::kNone);
+  const std::vector<std::uint8_t> anything(100, 0xFF);
+  EXPECT_TRUE(none.feed(anything).starts.empty());
+  EXPECT_EQ(none.feed(anything).bytes.size(), anything.size());
+  EXPECT_EQ(FrameTracker::KindFor("audio/mpeg"), FrameTracker::Kind::kMpegAudio);
+  EXPECT_EQ(FrameTracker::KindFor("Audio/AACP; x=1"), FrameTracker::Kind::kAdts);
+  EXPECT_EQ(FrameTracker::KindFor("application/ogg"), FrameTracker::Kind::kNone);
+}
+
+TEST(StreamRecorder, NamesTitlesAndExtensions) {
+  struct NameCase {
+    std::string in;
+    std::string out;
+  };
+  const std::vector<NameCase> names = {
+      {"Artist - Song", "Artist - Song"},
+      {"AC/DC: Back in Black?", "AC_DC_ Back in Black_"},
+      {"..\\..\\etc", "_.._etc"},
+      {"  ..  ", "Unknown"},
+      {"", "Unknown"},
+      {"Line\nbreak\t\"quoted\" <x>|*", "Line_break__quoted_ _x___"},
+      {std::string(200, 'a'), std::string(120, 'a')},
+      {std::string(119, 'a') + "\xC3\xA9", std::string(119, 'a')},  // never half a character
+  };
+  for (const auto& c : names) EXPECT_EQ(StreamRecorder::SafeName(c.in), c.out) << c.in;
+  EXPECT_EQ(StreamRecorder::TitleOf("StreamTitle='It''s - Me';StreamUrl='x';"), "It''s - Me");
+  EXPECT_EQ(StreamRecorder::TitleOf("StreamTitle='';"), "");
+  EXPECT_EQ(StreamRecorder::TitleOf("nothing"), "");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("audio/mpeg"), "mp3");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("audio/aacp"), "aac");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("application/ogg"), "ogg");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("audio/opus"), "opus");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("audio/flac"), "flac");
+  EXPECT_EQ(StreamRecorder::ExtensionFor("application/octet-stream"), "audio");
+}
+
+TEST(SleepCountdown, CountsThenFadesThenEnds) {
+  SleepCountdown countdown;
+  const auto t0 = SleepCountdown::Clock::now();
+  EXPECT_EQ(countdown.at(t0).phase, SleepCountdown::Phase::kOff);
+  countdown.start(15min, 10s, t0);
+  auto s = countdown.at(t0 + 5min);
+  EXPECT_EQ(s.phase, SleepCountdown::Phase::kCounting);
+  EXPECT_EQ(s.untilFade, 10min);
+  EXPECT_EQ(s.gain, 1.0f);
+  s = countdown.at(t0 + 15min + 2500ms);
+  EXPECT_EQ(s.phase, SleepCountdown::Phase::kFading);
+  EXPECT_NEAR(s.gain, 0.75f, 1e-4);
+  s = countdown.at(t0 + 15min + 10s);
+  EXPECT_EQ(s.phase, SleepCountdown::Phase::kDone);
+  EXPECT_EQ(s.gain, 0.0f);
+  countdown.start(30min, 10s, t0 + 15min);  // another time restarts it
+  EXPECT_EQ(countdown.at(t0 + 30min).phase, SleepCountdown::Phase::kCounting);
+  countdown.cancel();
+  EXPECT_EQ(countdown.at(t0 + 2h).phase, SleepCountdown::Phase::kOff);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,137 @@
+// The later tray items: the sleep timer (with shortened minutes) and Record on an engine
+// that cannot record, against the scripted engine.
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "ui_fixture.h"
+
+namespace orvanta::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ExtrasTest = MainWindowTest;
+
+template <typename Predicate>
+bool PumpUntil(Predicate done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+QAction* SleepItem(TfrmMain& w, int minutes) {
+  return w.popSleep->findChild<QAction*>(QStringLiteral("popSleep%1").arg(minutes));
+}
+
+// The volumes set on `handle`, in order.
+std::vector<float> Volumes(const FakeEngine& engine, HSTREAM handle) {
+  std::vector<float> out;
+  const std::string prefix = "ChannelSetAttribute(" + std::to_string(handle) + ",2,";
+  for (const auto& call : engine.calls) {
+    if (call.rfind(prefix, 0) == 0) out.push_back(std::stof(call.substr(prefix.size())));
+  }
+  return out;
+}
+
+TEST_F(ExtrasTest, NewTrayItemsJoinTheOneGroupAfterExit) {
+  TfrmMain& w = Start();
+  const QList<QAction*> actions = w.popTray->actions();
+  const auto exitAt = actions.indexOf(w.popExit);
+  ASSERT_GE(exitAt, 0);
+  ASSERT_GE(actions.size(), exitAt + 4);
+  EXPECT_TRUE(actions[exitAt + 1]->isSeparator());
+  EXPECT_EQ(actions[exitAt + 1]->objectName(), "popSepExtras");
+  EXPECT_EQ(actions[exitAt + 2], w.popRecord);
+  EXPECT_TRUE(w.popRecord->isCheckable());
+  EXPECT_EQ(w.popRecord->text(), "Record");
+  EXPECT_EQ(actions[exitAt + 3]->menu(), w.popSleep);
+  EXPECT_EQ(actions[exitAt + 3]->text(), "Sleep timer");
+  // No second separator: everything after it is one group.
+  for (qsizetype i = exitAt + 2; i < actions.size(); ++i) EXPECT_FALSE(actions[i]->isSeparator());
+  QStringList captions;
+  for (QAction* a : w.popSleep->actions()) captions << a->text();
+  EXPECT_EQ(captions, QStringList({"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"}));
+  EXPECT_TRUE(SleepItem(w, 0)->isChecked());
+}
+
+TEST_F(ExtrasTest, SleepTimerFadesOutThenStopsAndLeavesTheSliderAlone) {
+  TfrmMain& w = Start();
+  w.sleepMinute = 20ms;
+  w.sleepFade = 400ms;
+  w.StationUrl = QStringLiteral("http://127.0.0.1:9/a");
+  w.cmdPlay->click();
+  const HSTREAM h = w.Channel;
+  ASSERT_NE(h, 0u);
+  const int slider = w.scrlVol->value();
+  engine.calls.clear();
+
+  SleepItem(w, 15)->trigger();  // 15 "minutes" of 20 ms, then the fade
+  EXPECT_TRUE(SleepItem(w, 15)->isChecked());
+  EXPECT_TRUE(w.TrayIcon1->toolTip().contains("Sleep in 15 min")) << w.TrayIcon1->toolTip().toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return w.Channel == 0; }));
+
+  const auto volumes = Volumes(engine, h);
+  ASSERT_GE(volumes.size(), 3u);  // a fade in steps, not a jump
+  for (std::size_t i = 1; i < volumes.size(); ++i) EXPECT_LE(volumes[i], volumes[i - 1]);
+  EXPECT_LT(volumes.back(), 0.35f);
+  EXPECT_FALSE(engine.CallsStartingWith("ChannelStop(" + std::to_string(h)).empty());
+  EXPECT_EQ(w.scrlVol->value(), slider);
+  EXPECT_TRUE(SleepItem(w, 0)->isChecked());
+  EXPECT_FALSE(w.TrayIcon1->toolTip().contains("Sleep"));
+
+  // The next Play is at the slider's volume again.
+  w.cmdPlay->click();
+  EXPECT_EQ(Volumes(engine, w.Channel).front(), 1.0f);
+}
+
+TEST_F(ExtrasTest, SleepTimerOffOrAnotherTimeCancelsOrRestarts) {
+  TfrmMain& w = Start();
+  w.sleepMinute = 100ms;
+  w.sleepFade = 100ms;
+  w.StationUrl = QStringLiteral("http://127.0.0.1:9/a");
+  w.cmdPlay->click();
+  const HSTREAM h = w.Channel;
+
+  SleepItem(w, 15)->trigger();
+  SleepItem(w, 0)->trigger();
+  EXPECT_FALSE(w.tmrSleep->isActive());
+  EXPECT_FALSE(w.TrayIcon1->toolTip().contains("Sleep"));
+  PumpUntil([] { return false; }, 1800ms);  // longer than 15 "minutes" and the fade
+  EXPECT_EQ(w.Channel, h);
+  EXPECT_TRUE(engine.CallsStartingWith("ChannelStop(").empty());
+
+  SleepItem(w, 30)->trigger();
+  EXPECT_TRUE(w.TrayIcon1->toolTip().contains("Sleep in 30 min"));
+  SleepItem(w, 90)->trigger();
+  EXPECT_TRUE(w.TrayIcon1->toolTip().contains("Sleep in 90 min"));
+  EXPECT_TRUE(SleepItem(w, 90)->isChecked());
+  EXPECT_FALSE(SleepItem(w, 30)->isChecked());
+}
+
+TEST_F(ExtrasTest, RecordOnAnEngineThatCannotRecordSaysSoAndStaysOff) {
+  TfrmMain& w = Start();
+  w.popRecord->trigger();  // nothing plays: nothing to record
+  EXPECT_FALSE(w.popRecord->isChecked());
+  EXPECT_TRUE(notices.empty());
+
+  w.StationUrl = QStringLiteral("http://127.0.0.1:9/a");
+  w.cmdPlay->click();
+  w.popRecord->trigger();
+  EXPECT_FALSE(w.popRecord->isChecked());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].text, "This station cannot be recorded.");
+  EXPECT_FALSE(w.TrayIcon1->toolTip().contains("Recording"));
+}
+
+}  // namespace
+}  // namespace orvanta::testing
