@@ -2,6 +2,8 @@
 # Installs the Debian packages Orvanta needs.
 #   scripts/install-deps.sh          what building and running the program need
 #   scripts/install-deps.sh --test   that, and everything the tests and benchmarks use
+#   scripts/install-deps.sh --bench  that, and the other players bench/program_bench compares
+#                                    with (VLC) and perf for per-thread profiles
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -38,10 +40,14 @@ test_packages=(
   clang libclang-rt-dev
 )
 
+# Only for benchmarking: VLC's command-line player with its PulseAudio output and MP3 decoder.
+bench_packages=(vlc-bin vlc-plugin-base linux-perf)
+
 case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;
+  --bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test|--bench]" >&2; exit 2 ;;
 esac
 
 $SUDO apt-get update -q

@@ -1,14 +1,19 @@
 #include "engine/output/mixer.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace orvanta::engine {
 namespace {
 // ~93 ms at 44.1 kHz. The sound server's buffer follows this size, and it sets how often
 // the audio thread wakes: at 1024 frames (23 ms) SDL's PulseAudio client woke ~330 times a
-// second and took most of the program's CPU while playing; at 4096 ~65. Stop stays prompt
-// (it closes the device); a pause or a volume change is heard within this time.
+// second and took most of the program's CPU while playing; at 4096 ~70. Stop and Pause stay
+// prompt (the device closes in the background); a volume change is heard within this time.
 constexpr Uint16 kDeviceFrames = 4096;
+// The start-up probe that learns the device's rate opens and closes the device at once.
+// Closing waits for the audio thread's current period: ~190 ms at 4096 frames, ~50 ms at
+// this size, so the first Play never waits for it.
+constexpr Uint16 kProbeFrames = 1024;
 // A device that opens in the middle of a waveform starts with a short fade, not a click.
 constexpr std::size_t kFadeInFrames = 256;
 }  // namespace
@@ -18,33 +23,34 @@ Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequen
   wanted_.freq = frequency;
   wanted_.format = AUDIO_F32SYS;
   wanted_.channels = static_cast<Uint8>(channels_);
-  wanted_.samples = kDeviceFrames;
   wanted_.callback = &Mixer::Callback;
   wanted_.userdata = this;
   if (driver == "disk" && !diskFile.empty()) deviceName_ = diskFile;
   // Reopening would start the output file over.
   closeWhenIdle_ = driver != "disk";
+  wanted_.samples = closeWhenIdle_ ? kProbeFrames : kDeviceFrames;
   // Our resampler converts to whatever rate the device prefers; SDL keeps format and channels.
   if (!openDevice(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE)) return;
   opened_ = true;
   rate_ = device_->obtained().freq;
-  // Later opens ask for exactly what this one gave, so the streams' format stays right.
+  // Later opens ask for exactly the rate this one gave, so the streams' format stays right,
+  // and for the full period.
   wanted_.freq = device_->obtained().freq;
-  wanted_.samples = device_->obtained().samples;
+  wanted_.samples = closeWhenIdle_ ? kDeviceFrames : device_->obtained().samples;
   {
     std::lock_guard lock(mutex_);
-    scratch_.assign(
-        static_cast<std::size_t>(device_->obtained().samples) * static_cast<std::size_t>(channels_) * 2,
-        0.0f);
+    const auto frames = std::max<std::size_t>(device_->obtained().samples, wanted_.samples);
+    scratch_.assign(frames * static_cast<std::size_t>(channels_) * 2, 0.0f);
   }
   if (closeWhenIdle_) {
-    device_.reset();  // nothing plays yet
+    retireDevice();  // nothing plays yet
   } else {
     device_->setPaused(true);
   }
 }
 
 bool Mixer::openDevice(int allowedChanges) {
+  waitForRetiredDevice();
   auto device = std::make_unique<SdlDevice>(deviceName_.empty() ? nullptr : deviceName_.c_str(), wanted_,
                                             allowedChanges);
   if (!device->ok()) return false;
@@ -52,7 +58,21 @@ bool Mixer::openDevice(int allowedChanges) {
   return true;
 }
 
+void Mixer::retireDevice() {
+  waitForRetiredDevice();
+  try {
+    retired_ = std::async(std::launch::async, [device = std::move(device_)]() mutable { device.reset(); });
+  } catch (const std::system_error&) {
+    device_.reset();  // no thread to spare: close it here
+  }
+}
+
+void Mixer::waitForRetiredDevice() {
+  if (retired_.valid()) retired_.get();
+}
+
 Mixer::~Mixer() {
+  waitForRetiredDevice();
   device_.reset();  // closes the device; the callback has returned for good
   std::lock_guard lock(mutex_);
   playing_.clear();
@@ -95,7 +115,7 @@ void Mixer::remove(const PlaybackSource* source) {
   // An idle device costs nothing and keeps the sound server quiet.
   if (empty && device_) {
     if (closeWhenIdle_) {
-      device_.reset();  // waits for a running callback
+      retireDevice();
     } else {
       device_->setPaused(true);
     }

@@ -8,7 +8,11 @@
 // engine's caller, one at a time. `mutex_` guards the list of playing sources and is held by the
 // callback for one pass, which only copies samples (no allocation, no logging).
 // SDL's own device lock is never taken while `mutex_` is held.
+// Closing a device waits for its audio thread's current period (up to ~0.2 s with the sound
+// server), so a device that is no longer needed is closed on a thread of its own; the next
+// open waits for that close, so SDL never opens and closes at the same time.
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +58,9 @@ class Mixer {
   void mix(std::span<float> out) noexcept;
 
   bool openDevice(int allowedChanges);
+  // Closes the device in the background; `retired_` tells when it is gone.
+  void retireDevice();
+  void waitForRetiredDevice();
 
   SdlAudioSubsystem subsystem_;
   std::string deviceName_;  // empty: the default device
@@ -61,6 +68,7 @@ class Mixer {
   bool closeWhenIdle_ = true;
   bool opened_ = false;
   std::unique_ptr<SdlDevice> device_;
+  std::future<void> retired_;
   int rate_ = 0;
   int channels_ = 2;
 
