@@ -16,10 +16,13 @@
 // Medians over the rounds, with the range. The first Orvanta run's memory is broken down per
 // mapping (/proc/PID/smaps, grouped by file; heap, stacks and anonymous memory apart).
 //
-// Usage: program_bench [seconds=30] [runs=5] [--baseline PREFIX] [--extra] [--perf DIR]
+// Usage: program_bench [seconds=30] [runs=5] [--baseline PREFIX] [--extra] [--perf DIR] [--shots DIR]
 //   --baseline PREFIX  also runs an Orvanta installed earlier into PREFIX (e.g. before a change)
 //   --extra            also "Orvanta, nothing shown" (HideOnStart, no tray icon) and ffplay
 //   --perf DIR         records `perf record -g` of each Orvanta run's playing window into DIR
+//   --shots DIR        PNGs of the screen and of each Orvanta's main window while it plays,
+//                      first round, into DIR
+//   --widget           Orvanta shows its desktop widget (larger spectrum) instead of the window
 // Needs cvlc (Debian vlc-bin, vlc-plugin-base; scripts/install-deps.sh --bench); a player that
 // is not installed is skipped.
 #include <unistd.h>
@@ -231,10 +234,10 @@ struct Result {
 };
 
 struct Player {
-  std::string name;
-  std::vector<std::string> argv;
+  std::string name{};
+  std::vector<std::string> argv{};
   bool orvanta = false;
-  std::vector<Result> results;
+  std::vector<Result> results{};
 };
 
 std::map<std::string, ThreadFigures> ThreadsBetween(const Sample& a, const Sample& b, double seconds) {
@@ -253,7 +256,8 @@ std::map<std::string, ThreadFigures> ThreadsBetween(const Sample& a, const Sampl
 
 class Bench {
  public:
-  Bench(int seconds, std::optional<fs::path> perfDir) : seconds_(seconds), perfDir_(std::move(perfDir)) {
+  Bench(int seconds, std::optional<fs::path> perfDir, std::optional<fs::path> shotDir)
+      : seconds_(seconds), perfDir_(std::move(perfDir)), shotDir_(std::move(shotDir)) {
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const char* sub : {"home", "config", "runtime"}) {
       fs::create_directories(dir_.path() / sub);
@@ -266,8 +270,18 @@ class Bench {
     Result result;
     const std::string tag = Slug(player.name) + "-" + std::to_string(round);
     const fs::path wav = dir_.path() / (tag + ".wav");
+    std::vector<std::string> argv = player.argv;
+    if (player.orvanta) {
+      // Every round from a fresh copy of the installation: the settings the last round
+      // stored on exit (window place, volume) would make the rounds differ.
+      const fs::path installed = fs::path(argv[0]).parent_path();
+      const fs::path copy = dir_.path() / tag;
+      fs::copy(installed, copy, fs::copy_options::recursive);
+      TestUser::get().giveOwnership(copy);
+      argv[0] = (copy / fs::path(argv[0]).filename()).string();
+    }
     pulse_.startRecording(wav);
-    SpawnOptions options{.argv = player.argv, .workingDirectory = dir_.path() / "home"};
+    SpawnOptions options{.argv = std::move(argv), .workingDirectory = dir_.path() / "home"};
     options.env = x_.env();
     for (auto& entry : pulse_.serverEnv()) options.env.push_back(entry);
     options.env.push_back({"HOME", (dir_.path() / "home").string()});
@@ -296,6 +310,11 @@ class Bench {
         settled = Read(pid);
         settledAt = SecondsSince(start);
         if (player.orvanta && perfDir_) perf = StartPerf(pid, *perfDir_ / (tag + ".data"));
+        if (player.orvanta && shotDir_ && round == 1) {
+          x_.screenshot(*shotDir_ / (Slug(player.name) + "-screen.png"));
+          const std::string main = x_.waitForWindow(pid, kMainTitle, 2s);
+          if (!main.empty()) x_.windowShot(main, *shotDir_ / (Slug(player.name) + ".png"));
+        }
       }
       if (auto s = Read(pid)) {
         last = s;
@@ -329,16 +348,24 @@ class Bench {
       const double at = static_cast<double>((first - samples.begin()) / kSinkChannels) / kSinkRate;
       result.firstAudibleMs = (at - lead) * 1000.0;
     }
-    const auto audible = std::count_if(samples.begin(), samples.end(), [](int16_t s) {
+    // Up to the end of the playing time: a run measured after Stop records on.
+    const auto playedEnd =
+        samples.begin() + static_cast<std::ptrdiff_t>(std::min<double>(
+                              static_cast<double>(samples.size()),
+                              std::max(0.0, lead + seconds_) * kSinkRate * kSinkChannels));
+    const auto audible = std::count_if(samples.begin(), playedEnd, [](int16_t s) {
       return std::abs(static_cast<int>(s)) > kAudibleSample;
     });
     // A sine is above the mark for most of its period; report seconds of sound, roughly.
     result.audibleSeconds = static_cast<double>(audible) / kSinkChannels / kSinkRate;
+    if (shotDir_ && round == 1) fs::copy_file(wav, *shotDir_ / wav.filename(), fs::copy_options::overwrite_existing);
     fs::remove(wav);
-    std::fprintf(stderr, "  %-24s round %d: first audio %s ms, CPU %.2f %%, RSS %.1f MiB, %.0f wake-ups/s\n",
+    std::fprintf(stderr,
+                 "  %-24s round %d: first audio %s ms, CPU %.2f %%, RSS %.1f MiB, %.0f wake-ups/s, sound %.1f s%s\n",
                  player.name.c_str(), round,
                  result.firstAudibleMs ? std::to_string(static_cast<int>(*result.firstAudibleMs)).c_str() : "n/a",
-                 result.cpuPercent, result.peakRssMiB, result.wakeups);
+                 result.cpuPercent, result.peakRssMiB, result.wakeups, result.audibleSeconds,
+                 player.orvanta ? (result.stoppedWakeups ? ", stopped" : ", Stop not clicked") : "");
     return result;
   }
 
@@ -375,6 +402,7 @@ class Bench {
 
   int seconds_;
   std::optional<fs::path> perfDir_;
+  std::optional<fs::path> shotDir_;
   TempDir dir_{"orvanta-program-bench"};
   PulseSink pulse_{{.sampleRate = kSinkRate, .channels = kSinkChannels}};
   XvfbDisplay x_;
@@ -393,20 +421,19 @@ double Median(std::vector<double> v) {
 
 // "median (min–max)" of one figure over a player's runs.
 template <typename F>
-std::string Figure(const std::vector<Result>& runs, F get, const char* format) {
+std::string Figure(const std::vector<Result>& runs, F get, int decimals) {
   std::vector<double> v;
   for (const Result& r : runs) {
     if (auto x = get(r)) v.push_back(*x);
   }
   if (v.empty()) return "n/a";
-  char text[96];
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  char m[32], a[32], b[32];
-  std::snprintf(m, sizeof m, format, Median(v));
-  std::snprintf(a, sizeof a, format, *lo);
-  std::snprintf(b, sizeof b, format, *hi);
-  std::snprintf(text, sizeof text, "%s (%s–%s)", m, a, b);
-  return text;
+  auto number = [decimals](double x) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return std::string(text);
+  };
+  return number(Median(v)) + " (" + number(*lo) + "–" + number(*hi) + ")";
 }
 
 }  // namespace
@@ -415,18 +442,25 @@ int main(int argc, char** argv) {
   int seconds = 30;
   int runs = 5;
   bool extra = false;
+  bool widget = false;
   std::optional<fs::path> baseline;
   std::optional<fs::path> perfDir;
+  std::optional<fs::path> shotDir;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--extra") {
       extra = true;
+    } else if (arg == "--widget") {
+      widget = true;
     } else if (arg == "--baseline" && i + 1 < argc) {
       baseline = fs::absolute(argv[++i]);
     } else if (arg == "--perf" && i + 1 < argc) {
       perfDir = fs::absolute(argv[++i]);
       fs::create_directories(*perfDir);
+    } else if (arg == "--shots" && i + 1 < argc) {
+      shotDir = fs::absolute(argv[++i]);
+      fs::create_directories(*shotDir);
     } else {
       positional.push_back(arg);
     }
@@ -437,7 +471,7 @@ int main(int argc, char** argv) {
   IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Morvessa - Bench Tone"});
   // A station that has been on the air a while has its burst-on-connect backlog ready.
   std::this_thread::sleep_for(6s);
-  Bench bench(seconds, perfDir);
+  Bench bench(seconds, perfDir, shotDir);
 
   // Each Orvanta has a folder of its own (one running copy per folder).
   auto install = [&](const std::string& name, const std::string& extraSettings,
@@ -452,7 +486,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream(folder / "Orvanta.ini")
         << "[Orvanta]\nAutoPlay=1\n"
-        << extraSettings << "url=" << station.url() << "\n[urls]\nBench FM=" << station.url() << "\n";
+        << (widget ? "DesktopWidget=1\n" : "") << extraSettings << "url=" << station.url() << "\n[urls]\nBench FM=" << station.url() << "\n";
     TestUser::get().giveOwnership(folder);
     return program;
   };
@@ -498,13 +532,13 @@ int main(int argc, char** argv) {
   for (const Player& p : players) {
     const auto& r = p.results;
     std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", p.name.c_str(),
-                Figure(r, [](const Result& x) { return x.firstAudibleMs; }, "%.0f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.cpuPercent); }, "%.2f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.cpuSeconds); }, "%.2f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.peakRssMiB); }, "%.1f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.pssMiB); }, "%.1f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.wakeups); }, "%.0f").c_str(),
-                Figure(r, [](const Result& x) { return std::optional(x.audibleSeconds); }, "%.1f").c_str());
+                Figure(r, [](const Result& x) { return x.firstAudibleMs; }, 0).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.cpuPercent); }, 2).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.cpuSeconds); }, 2).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.peakRssMiB); }, 1).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.pssMiB); }, 1).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.wakeups); }, 0).c_str(),
+                Figure(r, [](const Result& x) { return std::optional(x.audibleSeconds); }, 1).c_str());
   }
 
   for (const Player& p : players) {
@@ -521,14 +555,14 @@ int main(int argc, char** argv) {
         return it == x.threads.end() ? std::optional<double>(0) : std::optional<double>(field(it->second));
       };
       std::printf("| %s | %s | %s | %s |\n", name.c_str(),
-                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.count; }); }, "%.0f").c_str(),
-                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.cpuPercent; }); }, "%.2f").c_str(),
-                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.wakeups; }); }, "%.1f").c_str());
+                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.count; }); }, 0).c_str(),
+                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.cpuPercent; }); }, 2).c_str(),
+                  Figure(p.results, [&](const Result& x) { return get(x, [](const ThreadFigures& f) { return f.wakeups; }); }, 1).c_str());
     }
     std::printf("\n%s after Stop (window shown, %d s): CPU %s %% of a core, %s wake-ups/s\n", p.name.c_str(),
                 kStoppedSeconds,
-                Figure(p.results, [](const Result& x) { return x.stoppedCpuPercent; }, "%.2f").c_str(),
-                Figure(p.results, [](const Result& x) { return x.stoppedWakeups; }, "%.1f").c_str());
+                Figure(p.results, [](const Result& x) { return x.stoppedCpuPercent; }, 2).c_str(),
+                Figure(p.results, [](const Result& x) { return x.stoppedWakeups; }, 1).c_str());
   }
 
   if (!mappings.empty()) {
