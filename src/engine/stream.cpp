@@ -29,6 +29,7 @@ Stream::~Stream() {
 
 void Stream::shutdown() {
   ring_.setTap({});  // a recording ends with the stream
+  if (decoder_) decoder_->setPcmTap({});
   cancel();
   if (decoder_) decoder_->stop();
   if (source_) source_->stop();
@@ -243,8 +244,27 @@ const char* Stream::tags(std::uint32_t kind) {
   return slot.c_str();
 }
 
+std::string Stream::currentTitleBlock() const {
+  std::string text = decoder_ ? decoder_->commentTitle() : std::string();
+  if (text.empty() && source_ && !source_->hasIcyMetadata()) text = source_->lastMetadata();
+  return text;
+}
+
 bool Stream::setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink) {
-  if (hls_ || !source_) return false;
+  if (!source_) return false;
+  if (hls_) {
+    // Segments arrive in containers that cannot be cut per title as they come: the
+    // decoded audio is recorded instead, with the title the decoder has reached.
+    if (!decoder_) return false;
+    if (!sink) {
+      decoder_->setPcmTap({});
+      return true;
+    }
+    decoder_->setPcmTap([this, sink = std::move(sink)](std::span<const float> samples) {
+      sink->decoded(samples, settings_.outputRate, settings_.outputChannels, currentTitleBlock());
+    });
+    return true;
+  }
   if (!sink) {
     ring_.setTap({});
     return true;

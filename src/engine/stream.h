@@ -133,6 +133,8 @@ class Stream final : public PlaybackSource {
  private:
   // Waits for the source's headers (or its first segment's format) after connect*().
   int waitForSource();
+  // The title block the decoder has reached ("StreamTitle='...';"), empty when none.
+  std::string currentTitleBlock() const;
   std::size_t chooseTarget(const StreamFormat& format) const;
 
   const std::string url_;
