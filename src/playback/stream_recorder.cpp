@@ -174,6 +174,13 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
     write(data.subspan(from));
     return;
   }
+  // Ogg bytes come in whole pages, and a new title only where a new link (with its own
+  // headers) begins: the file can end right here.
+  if (title != title_ && (extension_ == "ogg" || extension_ == "opus")) {
+    if (closeFile()) openFile(title);
+    write(data);
+    return;
+  }
   if (title != title_ && framed) pendingTitle_ = title;
   if (!pendingTitle_ || starts.empty()) {
     write(data);

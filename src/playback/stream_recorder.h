@@ -2,8 +2,10 @@
 // Records what a station sends into files, one per title:
 //   <folder>/<station>/<yyyy-mm-dd hh-mm-ss> <title>.<ext>
 // The bytes are written as received (the engine has cut the ICY blocks out). A title
-// change starts a new file at the next frame boundary for MP3 and AAC; other formats
-// cannot start a file mid-stream, so they stay in one. Streams that deliver decoded
+// change starts a new file at the next frame boundary for MP3 and AAC, and where the
+// new link of a chained Ogg stream begins (the engine hands Ogg over in whole pages, a
+// link's title with its first page); FLAC cannot start a file mid-stream, so it stays
+// in one. Streams that deliver decoded
 // audio instead (HLS) are encoded by `openEncoder` (Ogg/Opus, ".opus"), a new file at
 // each title change.
 //
