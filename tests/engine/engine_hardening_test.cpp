@@ -228,7 +228,9 @@ TEST_F(EngineHardening, HlsCreationEndsAtItsLimitOrWhenCancelled) {
     const auto [handle, error, reason] = creation.get();
     EXPECT_EQ(handle, 0u);
     EXPECT_EQ(error, cancel ? BASS_ERROR_ENDED : BASS_ERROR_TIMEOUT);
-    if (!cancel) EXPECT_NE(reason.find("Timed out"), std::string::npos) << reason;
+    if (!cancel) {
+      EXPECT_NE(reason.find("Timed out"), std::string::npos) << reason;
+    }
     engine_.reset();
   }
 }

@@ -65,7 +65,8 @@ class EngineRecording : public ::testing::Test {
     return std::make_shared<StreamRecorder>(RecorderOptions{folder, "Rec FM / Loopback", [counter] {
                                                               return "2026-01-01 00-00-0" +
                                                                      std::to_string((*counter)++);
-                                                            }});
+                                                            },
+                                                            {}});
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
