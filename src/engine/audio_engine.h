@@ -84,6 +84,26 @@ class RecordingSink {
   // `contentType` the response's.
   virtual void audio(std::span<const std::uint8_t> bytes, const std::string& metadata,
                      const std::string& contentType) = 0;
+  // Streams whose bytes cannot be written as they are (HLS) deliver their decoded audio
+  // instead, on the decoder thread: interleaved float at `sampleRate`, with the title
+  // block in force for it.
+  virtual void decoded(std::span<const float> samples, int sampleRate, int channels, const std::string& metadata) {
+    (void)samples;
+    (void)sampleRate;
+    (void)channels;
+    (void)metadata;
+  }
+};
+
+// Writes decoded audio into an encoded file (for recordings of decoded audio).
+class AudioFileWriter {
+ public:
+  virtual ~AudioFileWriter() = default;
+  // Interleaved float samples; false once a write failed (see error()).
+  virtual bool write(std::span<const float> interleaved) = 0;
+  // Ends the file; false when that or an earlier write failed.
+  virtual bool finish() = 0;
+  virtual std::string error() const = 0;
 };
 
 class AudioEngine {

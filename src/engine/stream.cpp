@@ -1,6 +1,7 @@
 #include "engine/stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/audio_engine.h"
 #include "engine/input/hls_playlist.h"
@@ -29,6 +30,7 @@ Stream::~Stream() {
 
 void Stream::shutdown() {
   ring_.setTap({});  // a recording ends with the stream
+  if (decoder_) decoder_->setPcmTap({});
   cancel();
   if (decoder_) decoder_->stop();
   if (source_) source_->stop();
@@ -63,6 +65,7 @@ int Stream::connect() {
   s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
   s.reconnectLimitMs = settings_.reconnectLimitMs;
   s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
+  ring_.setTap([this](std::span<const std::uint8_t> bytes) { onReceived(bytes); });
   {
     std::lock_guard lock(lifeMutex_);
     if (cancelled_) return BASS_ERROR_ENDED;
@@ -243,18 +246,70 @@ const char* Stream::tags(std::uint32_t kind) {
   return slot.c_str();
 }
 
+std::string Stream::currentTitleBlock() const {
+  std::string text = decoder_ ? decoder_->commentTitle() : std::string();
+  if (text.empty() && source_ && !source_->hasIcyMetadata()) text = source_->lastMetadata();
+  return text;
+}
+
 bool Stream::setRecordingSink(std::shared_ptr<orvanta::RecordingSink> sink) {
-  if (hls_ || !source_) return false;
-  if (!sink) {
-    ring_.setTap({});
+  if (!source_) return false;
+  if (hls_) {
+    // Segments arrive in containers that cannot be cut per title as they come: the
+    // decoded audio is recorded instead, with the title the decoder has reached.
+    if (!decoder_) return false;
+    if (!sink) {
+      decoder_->setPcmTap({});
+      return true;
+    }
+    decoder_->setPcmTap([this, sink = std::move(sink)](std::span<const float> samples) {
+      sink->decoded(samples, settings_.outputRate, settings_.outputChannels, currentTitleBlock());
+    });
     return true;
   }
-  // On the download thread, in stream order: a title block cut out before these bytes
-  // is already the source's last metadata.
-  ring_.setTap([source = source_.get(), sink = std::move(sink)](std::span<const std::uint8_t> bytes) {
-    sink->audio(bytes, source->hasIcyMetadata() ? source->lastMetadata() : std::string(), source->contentType());
-  });
+  std::lock_guard lock(recordMutex_);
+  recordSink_ = std::move(sink);
+  recordStarted_ = false;
   return true;
+}
+
+void Stream::onReceived(std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(recordMutex_);
+  if (bytes.empty()) {  // a new connection: it may send something else
+    oggLinks_.restart();
+    received_ = Received::kUnknown;
+    return;
+  }
+  if (received_ == Received::kUnknown) {
+    received_ = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0 ? Received::kOgg : Received::kOther;
+  }
+  if (received_ == Received::kOgg) {
+    recordOggPieces(oggLinks_.feed(bytes));
+    return;
+  }
+  // In stream order: a title block cut out before these bytes is already the source's
+  // last metadata.
+  if (recordSink_) {
+    recordSink_->audio(bytes, source_->hasIcyMetadata() ? source_->lastMetadata() : std::string(),
+                       source_->contentType());
+  }
+}
+
+void Stream::recordOggPieces(std::vector<OggLinks::Piece> pieces) {
+  if (!recordSink_) return;
+  const std::string type = source_->contentType();
+  for (auto& piece : pieces) {
+    const std::string title = piece.title.empty() ? std::string() : "StreamTitle='" + piece.title + "';";
+    if (!recordStarted_) {
+      // Mid-link, the file begins with the link's header pages; not inside them.
+      if (!piece.linkStart) {
+        if (!piece.headers) continue;
+        recordSink_->audio(*piece.headers, title, type);
+      }
+      recordStarted_ = true;
+    }
+    recordSink_->audio(piece.bytes, title, type);
+  }
 }
 
 std::array<float, 1024> Stream::lastPlayed() const {

@@ -29,6 +29,7 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/buffer/pcm_fifo.h"
 #include "engine/decoder/decoder.h"
+#include "engine/input/ogg_links.h"
 #include "engine/input/stream_source.h"
 #include "engine/output/mixer.h"
 
@@ -133,6 +134,12 @@ class Stream final : public PlaybackSource {
  private:
   // Waits for the source's headers (or its first segment's format) after connect*().
   int waitForSource();
+  // The title block the decoder has reached ("StreamTitle='...';"), empty when none.
+  std::string currentTitleBlock() const;
+  // Every received byte, on the download thread: keeps an Ogg stream's link headers and
+  // hands the bytes to a recording.
+  void onReceived(std::span<const std::uint8_t> bytes);
+  void recordOggPieces(std::vector<OggLinks::Piece> pieces);  // recordMutex_ held
   std::size_t chooseTarget(const StreamFormat& format) const;
 
   const std::string url_;
@@ -164,6 +171,14 @@ class Stream final : public PlaybackSource {
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
   bool hls_ = false;
+
+  // Recording (download thread and setRecordingSink()).
+  enum class Received { kUnknown, kOgg, kOther };
+  std::mutex recordMutex_;
+  std::shared_ptr<orvanta::RecordingSink> recordSink_;
+  bool recordStarted_ = false;
+  Received received_ = Received::kUnknown;  // what this connection sends
+  OggLinks oggLinks_;
 };
 
 }  // namespace orvanta::engine

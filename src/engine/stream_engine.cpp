@@ -125,7 +125,7 @@ void StreamEngine::cancelCreation() {
 }
 
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
-                                         int& attempts, std::uint64_t generation) {
+                                         int& attempts, std::uint64_t generation, bool hls) {
   if (!IsHttpUrl(url)) {
     tCreateReason = "Only http: and https: addresses can be played.";
     return {nullptr, BASS_ERROR_ILLPARAM};
@@ -148,15 +148,15 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     std::lock_guard lock(mutex_);
     playlists = playlists_;
   }
-  if (const int result = stream->connect(); result != BASS_OK) {
+  if (const int result = hls ? stream->connectHls() : stream->connect(); result != BASS_OK) {
     tCreateReason = stream->failureReason();
     return {nullptr, result};
   }
   // HLS plays whether or not station lists are followed; a list is only read as one.
-  if (stream->isPlaylist() && (playlists || stream->mayBeHls())) {
+  if (!hls && stream->isPlaylist() && (playlists || stream->mayBeHls())) {
     std::string text;
     const int listError = stream->readPlaylist(text);
-    if (listError == BASS_OK && LooksLikeHls(text)) return openHls(url, settings, attempts, generation);
+    if (listError == BASS_OK && LooksLikeHls(text)) return open(url, depth, settings, attempts, generation, true);
     if (!playlists) {
       tCreateReason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
       return {nullptr, listError != BASS_OK ? listError : BASS_ERROR_FILEFORM};
@@ -177,28 +177,6 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     return {nullptr, lastError};
   }
   const int result = stream->openDecoder();
-  if (result != BASS_OK) {
-    tCreateReason = stream->failureReason();
-    return {nullptr, result};
-  }
-  return {std::move(stream), BASS_OK};
-}
-
-StreamEngine::Created StreamEngine::openHls(const std::string& url, const StreamSettings& settings,
-                                            int& attempts, std::uint64_t generation) {
-  if (++attempts > kMaxOpenAttempts) {
-    tCreateReason = "Too many playlists and addresses to follow.";
-    return {nullptr, BASS_ERROR_FILEFORM};
-  }
-  auto stream = std::make_shared<Stream>(url, settings);
-  if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
-  struct Untrack {
-    StreamEngine& engine;
-    const std::shared_ptr<Stream>& stream;
-    ~Untrack() { engine.untrackOpening(stream); }
-  } untrack{*this, stream};
-  int result = stream->connectHls();
-  if (result == BASS_OK) result = stream->openDecoder();
   if (result != BASS_OK) {
     tCreateReason = stream->failureReason();
     return {nullptr, result};

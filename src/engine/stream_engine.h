@@ -103,10 +103,9 @@ class StreamEngine final : public AudioEngine {
     int error = BASS_OK;
   };
 
+  // With `hls`, `url` has been read as an HLS playlist and plays through the HLS source.
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
-               std::uint64_t generation);
-  // Plays `url` (already read as an HLS playlist) through the HLS source.
-  Created openHls(const std::string& url, const StreamSettings& settings, int& attempts, std::uint64_t generation);
+               std::uint64_t generation, bool hls = false);
   // Registers a stream being created so that cancelCreation() and BASS_Free reach it;
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);

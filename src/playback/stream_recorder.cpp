@@ -95,13 +95,13 @@ void StreamRecorder::fail(const std::string& why) {
   file_ = std::ofstream();  // drops what the full disk would not take
 }
 
-bool StreamRecorder::openFile(const std::string& title) {
+std::filesystem::path StreamRecorder::newPath(const std::string& title) {
   const std::filesystem::path folder = options_.folder / SafeName(options_.station);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     fail("Cannot create the recording folder " + folder.string() + ": " + ec.message());
-    return false;
+    return {};
   }
   const std::string stamp = options_.timestamp ? options_.timestamp() : LocalTimestamp();
   std::string base = stamp;
@@ -111,6 +111,12 @@ bool StreamRecorder::openFile(const std::string& title) {
   for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) {
     path = folder / (base + " (" + std::to_string(n) + ")." + extension_);
   }
+  return path;
+}
+
+bool StreamRecorder::openFile(const std::string& title) {
+  const std::filesystem::path path = newPath(title);
+  if (path.empty()) return false;
   errno = 0;
   file_.open(path, std::ios::binary | std::ios::trunc);
   if (!file_) {
@@ -168,6 +174,13 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
     write(data.subspan(from));
     return;
   }
+  // Ogg bytes come in whole pages, and a new title only where a new link (with its own
+  // headers) begins: the file can end right here.
+  if (title != title_ && (extension_ == "ogg" || extension_ == "opus")) {
+    if (closeFile()) openFile(title);
+    write(data);
+    return;
+  }
   if (title != title_ && framed) pendingTitle_ = title;
   if (!pendingTitle_ || starts.empty()) {
     write(data);
@@ -179,6 +192,45 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
   write(data.subspan(cut));
 }
 
+bool StreamRecorder::closeEncoder() {
+  if (!encoder_) return true;
+  const bool ok = encoder_->finish();
+  if (!ok) fail(encoder_->error());
+  encoder_.reset();
+  return ok;
+}
+
+void StreamRecorder::decoded(std::span<const float> samples, int sampleRate, int channels,
+                             const std::string& metadata) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || failure_) return;
+  if (!options_.openEncoder) {
+    fail("This stream cannot be recorded.");
+    return;
+  }
+  const std::string title = TitleOf(metadata);
+  // Encoded audio can begin a file anywhere: a title change cuts here.
+  if (encoder_ && title != title_ && !closeEncoder()) return;
+  if (!encoder_) {
+    extension_ = "opus";
+    const std::filesystem::path path = newPath(title);
+    if (path.empty()) return;
+    std::string error;
+    encoder_ = options_.openEncoder(path, sampleRate, channels, title, error);
+    if (!encoder_) {
+      fail(error.empty() ? "Cannot write " + path.string() : error);
+      return;
+    }
+    files_.push_back(path);
+    title_ = title;
+    started_ = true;
+  }
+  if (!encoder_->write(samples)) {
+    fail(encoder_->error());
+    encoder_.reset();
+  }
+}
+
 void StreamRecorder::close() {
   std::lock_guard lock(mutex_);
   if (closed_) return;
@@ -188,6 +240,7 @@ void StreamRecorder::close() {
     write(held);
   }
   closeFile();
+  closeEncoder();
 }
 
 std::optional<std::string> StreamRecorder::failure() const {

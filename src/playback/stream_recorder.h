@@ -2,8 +2,12 @@
 // Records what a station sends into files, one per title:
 //   <folder>/<station>/<yyyy-mm-dd hh-mm-ss> <title>.<ext>
 // The bytes are written as received (the engine has cut the ICY blocks out). A title
-// change starts a new file at the next frame boundary for MP3 and AAC; other formats
-// cannot start a file mid-stream, so they stay in one.
+// change starts a new file at the next frame boundary for MP3 and AAC, and where the
+// new link of a chained Ogg stream begins (the engine hands Ogg over in whole pages, a
+// link's title with its first page); FLAC cannot start a file mid-stream, so it stays
+// in one. Streams that deliver decoded
+// audio instead (HLS) are encoded by `openEncoder` (Ogg/Opus, ".opus"), a new file at
+// each title change.
 //
 // Threads: audio() comes from the engine's download thread, everything else from the
 // window; one mutex guards the file. A failed write (full disk, size limit) or a folder
@@ -28,6 +32,10 @@ struct RecorderOptions {
   std::string station;           // UTF-8
   // "yyyy-mm-dd hh-mm-ss" for a file's name; local time unless a test says otherwise.
   std::function<std::string()> timestamp;
+  // Makes the encoder for decoded audio; empty: such streams are not recorded.
+  std::function<std::unique_ptr<AudioFileWriter>(const std::filesystem::path& path, int sampleRate, int channels,
+                                                 const std::string& title, std::string& error)>
+      openEncoder;
 };
 
 class StreamRecorder final : public RecordingSink {
@@ -37,6 +45,7 @@ class StreamRecorder final : public RecordingSink {
 
   void audio(std::span<const std::uint8_t> bytes, const std::string& metadata,
              const std::string& contentType) override;
+  void decoded(std::span<const float> samples, int sampleRate, int channels, const std::string& metadata) override;
   // Closes the file; later bytes are ignored.
   void close();
 
@@ -55,6 +64,8 @@ class StreamRecorder final : public RecordingSink {
 
  private:
   bool openFile(const std::string& title);          // mutex_ held
+  std::filesystem::path newPath(const std::string& title);  // mutex_ held; empty after fail()
+  bool closeEncoder();                                       // mutex_ held
   bool write(std::span<const std::uint8_t> bytes);  // mutex_ held
   bool closeFile();                                 // mutex_ held
   void fail(const std::string& why);                // mutex_ held
@@ -62,6 +73,7 @@ class StreamRecorder final : public RecordingSink {
   const RecorderOptions options_;
   mutable std::mutex mutex_;
   std::ofstream file_;
+  std::unique_ptr<AudioFileWriter> encoder_;
   std::optional<FrameTracker> tracker_;
   std::string extension_;
   std::string title_;

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "engine/encoder/ogg_opus_writer.h"
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
@@ -54,8 +55,12 @@ void TfrmMain::StartRecording() {
   } else if (selected >= 0) {
     station = lstPlaylist->item(selected)->text();
   }
-  auto started = std::make_shared<StreamRecorder>(
-      RecorderOptions{RecordFolder().toStdString(), station.toStdString(), {}});
+  RecorderOptions options{RecordFolder().toStdString(), station.toStdString(), {}, {}};
+  options.openEncoder = [](const std::filesystem::path& path, int rate, int channels, const std::string& title,
+                           std::string& error) -> std::unique_ptr<AudioFileWriter> {
+    return engine::OggOpusWriter::Open(path, rate, channels, title, error);
+  };
+  auto started = std::make_shared<StreamRecorder>(std::move(options));
   if (!engine_.SetRecordingSink(Channel, started)) {
     popRecord->setChecked(false);
     ShowNotice({this, ApplicationTitle(), false, QStringLiteral("This station cannot be recorded."),

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <memory>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -62,6 +64,21 @@ inline std::vector<std::string> TagLines(const char* tags) {
   std::vector<std::string> lines;
   for (const char* p = tags; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) lines.emplace_back(p);
   return lines;
+}
+
+// One field of what ffprobe reads in `path` ("format=duration", "stream=codec_name"),
+// trimmed; empty when it reads nothing.
+inline std::string ProbeField(const std::filesystem::path& path, const std::string& entry) {
+  const std::string command =
+      "ffprobe -v error -show_entries " + entry + " -of csv=p=0 '" + path.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  char line[256] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  std::string text = got ? line : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
+  return text;
 }
 
 #ifdef ORVANTA_ENGINE_MEDIA_DIR

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -190,6 +191,47 @@ TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
       EXPECT_EQ(server.connectionCount(), 1) << "a cancelled creation connects nowhere else";
       engine_.reset();
     }
+  }
+}
+
+// An HLS station whose segment never comes: the creation ends at its time limit with a
+// reason, or at once when cancelled (Stop while connecting), like any other station's.
+TEST_F(EngineHardening, HlsCreationEndsAtItsLimitOrWhenCancelled) {
+  const std::string playlist =
+      "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\nseg0.ts\n";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "time limit");
+    EngineOptions options = Options();
+    if (cancel) options.openTimeoutMs = 120000;  // only the cancellation can end it
+    Start(options);
+    FixtureServer server;
+    const auto segmentAsked = std::make_shared<Moment>();
+    server.route("/live.m3u8", [=](FixtureConnection& conn) {
+      conn.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: application/vnd.apple.mpegurl"}) + playlist);
+    });
+    server.route("/seg0.ts", [=](FixtureConnection& conn) {
+      segmentAsked->mark();
+      conn.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: video/mp2t"}));
+      conn.stall();
+    });
+    auto creation = std::async(std::launch::async, [&] {
+      const HSTREAM h = Create(server.url("/live.m3u8"));
+      return std::make_tuple(h, engine_->BASS_ErrorGetCode(), engine_->LastCreateFailure().reason);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return segmentAsked->get().has_value(); }));
+    if (cancel) {
+      std::this_thread::sleep_for(300ms);
+      ASSERT_EQ(creation.wait_for(0s), std::future_status::timeout) << "still creating";
+      engine_->cancelCreation();
+    }
+    ASSERT_EQ(creation.wait_for(kHardeningPatience), std::future_status::ready);
+    const auto [handle, error, reason] = creation.get();
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(error, cancel ? BASS_ERROR_ENDED : BASS_ERROR_TIMEOUT);
+    if (!cancel) {
+      EXPECT_NE(reason.find("Timed out"), std::string::npos) << reason;
+    }
+    engine_.reset();
   }
 }
 

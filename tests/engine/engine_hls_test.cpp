@@ -10,6 +10,8 @@
 
 #include "engine_fixture.h"
 #include "fixture_server.h"
+#include "engine/encoder/ogg_opus_writer.h"
+#include "playback/stream_recorder.h"
 
 namespace orvanta::engine {
 namespace {
@@ -232,9 +234,10 @@ std::string Id3Title(const std::string& artist, const std::string& title) {
   return std::string("ID3\x04\x00\x00\x00\x00\x00", 9) + static_cast<char>(body.size()) + body;
 }
 
-TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
-  // ADTS segments of about a second each, every one starting with an ID3 tag as packed
-  // audio does; the title changes with the fourth.
+// ADTS segments of about a second each (22 frames of 1024 samples at 22.05 kHz), every
+// one starting with an ID3 tag as packed audio does; the title changes with the fourth.
+// Served as the VOD playlist /packed.m3u8; returns the segments' count.
+std::size_t ServePackedAudio(FixtureServer& server_) {
   const std::string adts = test::Media("tone_1500_22k_mono.aac");
   std::vector<std::string> segments;
   std::size_t at = 0;
@@ -242,13 +245,12 @@ TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
     std::string segment;
     for (int frames = 0; frames < 22 && at + 7 <= adts.size(); ++frames) {
       const std::uint32_t length = AdtsFrameLength(adts, at);
-      ASSERT_GT(length, 7u);
+      if (length <= 7) return 0;
       segment += adts.substr(at, length);
       at += length;
     }
     segments.push_back(std::move(segment));
   }
-  ASSERT_GE(segments.size(), 5u);
   std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::string body =
@@ -260,6 +262,11 @@ TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
   playlist += "#EXT-X-ENDLIST\n";
   server_.route("/packed.m3u8", [=](FixtureConnection& c) { Answer(c, kPlaylistType, playlist); });
 
+  return segments.size();
+}
+
+TEST_F(EngineHls, PackedAudioSegmentsCarryTheirTitlesInId3) {
+  ASSERT_GE(ServePackedAudio(server_), 5u);
   const HSTREAM h = Create(server_.url("/packed.m3u8"));
   ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
   const auto metaIs = [&](const std::string& expected) {
@@ -308,6 +315,61 @@ TEST_F(EngineHls, HostilePlaylistsFailWithClearErrors) {
     EXPECT_EQ(Create(server_.url("/list.m3u8")), 0u);
     EXPECT_EQ(engine_.BASS_ErrorGetCode(), c.error);
   }
+}
+
+}  // namespace
+}  // namespace orvanta::engine
+
+namespace orvanta::engine {
+namespace {
+
+// HLS segments cannot be cut per title as they arrive, so a recording keeps the decoded
+// audio as Ogg/Opus: one file per title, together as long as what was played.
+TEST_F(EngineHls, RecordingKeepsTheDecodedAudioAsOggOpusOneFilePerTitle) {
+  const std::size_t segments = ServePackedAudio(server_);
+  ASSERT_GE(segments, 5u);
+  const auto folder = std::filesystem::temp_directory_path() / ("orvanta-hls-rec-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  RecorderOptions options{folder, "HLS FM", [n = 0]() mutable { return "2026-01-01 00-00-0" + std::to_string(n++); },
+                          {}};
+  options.openEncoder = [](const std::filesystem::path& path, int rate, int channels, const std::string& title,
+                           std::string& error) -> std::unique_ptr<AudioFileWriter> {
+    return OggOpusWriter::Open(path, rate, channels, title, error);
+  };
+  auto recorder = std::make_shared<StreamRecorder>(std::move(options));
+
+  const HSTREAM h = Create(server_.url("/packed.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+  engine_.BASS_ChannelPlay(h, false);
+  // Played out: the VOD list ends and the handle goes with it.
+  ASSERT_TRUE(WaitUntil([&] {
+    return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == kFilePosError;
+  }, 30s));
+  recorder->close();
+  ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+
+  const auto files = recorder->files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0], folder / "HLS FM" / "2026-01-01 00-00-00 First Artist - First Song.opus");
+  EXPECT_EQ(files[1], folder / "HLS FM" / "2026-01-01 00-00-01 Next Artist - Next Song.opus");
+  double total = 0;
+  for (const auto& file : files) {
+    EXPECT_EQ(test::ProbeField(file, "stream=codec_name"), "opus") << file;
+    total += std::atof(test::ProbeField(file, "format=duration").c_str());
+  }
+  // What was decoded before Record was chosen (at most the half second the fifo holds)
+  // is not in the files; nothing after it is missing.
+  const double segmentSeconds = 22.0 * 1024 / 22050;
+  const double played = static_cast<double>(segments) * segmentSeconds;
+  EXPECT_LE(total, played + 0.1);
+  EXPECT_GE(total, played - 0.7);
+  // The cut follows the title as shown, which may run ahead of the audio by the decoder's
+  // read-ahead, never behind it: the second title's file holds all of its segments.
+  const double second = std::atof(test::ProbeField(files[1], "format=duration").c_str());
+  EXPECT_GE(second, static_cast<double>(segments - 3) * segmentSeconds - 0.05);
+  EXPECT_LE(second, static_cast<double>(segments - 3) * segmentSeconds + 0.7);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,8 @@ class EngineRecording : public ::testing::Test {
     return std::make_shared<StreamRecorder>(RecorderOptions{folder, "Rec FM / Loopback", [counter] {
                                                               return "2026-01-01 00-00-0" +
                                                                      std::to_string((*counter)++);
-                                                            }});
+                                                            },
+                                                            {}});
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
@@ -153,6 +155,72 @@ TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotTheP
     engine_.BASS_StreamFree(h);
   }
   ::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A chained Ogg station changes its title with a new link (new headers, new comments):
+// each link gets its own file, cut where the link begins, and a recording that starts
+// mid-link begins with that link's header pages, so it decodes.
+TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
+  struct Case {
+    const char* file;
+    const char* type;
+    const char* codec;
+    const char* extension;
+  };
+  for (const Case& c : {Case{"chained_vorbis.ogg", "application/ogg", "vorbis", ".ogg"},
+                        Case{"chained_opus.opus", "audio/opus", "opus", ".opus"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string media = test::Media(c.file);
+    std::size_t second = std::string::npos;  // where the second link's first page begins
+    for (std::size_t at = media.find("OggS", 1); at != std::string::npos; at = media.find("OggS", at + 1)) {
+      if ((static_cast<unsigned char>(media[at + 5]) & 0x02) != 0) {
+        second = at;
+        break;
+      }
+    }
+    ASSERT_NE(second, std::string::npos);
+    const std::string type = c.type;
+    // The first link but its last pages, then the rest only once recording has begun.
+    auto recording = std::make_shared<std::atomic<bool>>(false);
+    server_.route("/chained", [=](FixtureConnection& conn) {
+      conn.send(test::HttpHead("HTTP/1.0 200 OK", {"Content-Type: " + type}));
+      conn.send(media.substr(0, second - 2000));
+      while (!recording->load()) {
+        if (!conn.pause(20)) return;
+      }
+      conn.sendPaced(media.substr(second - 2000), media.size() / 2);
+      conn.stall();
+    });
+    const HSTREAM h = CreateStream(engine_, server_.url("/chained"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
+    const auto folder = folder_ / c.codec;
+    auto recorder = Recorder(folder);
+    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+    recording->store(true);
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == media.size(); }));
+    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+    recorder->close();
+    engine_.BASS_StreamFree(h);
+    ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+
+    const auto files = recorder->files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
+        << files[0];
+    EXPECT_TRUE(files[1].filename().string().ends_with(" Next Artist - Next Song" + std::string(c.extension)))
+        << files[1];
+    // The second file is the second link exactly; the first decodes from its first byte.
+    EXPECT_TRUE(FixtureServer::ReadFile(files[1].string()) == media.substr(second));
+    EXPECT_EQ(test::ProbeField(files[0], "stream=codec_name"), c.codec);
+    const double first = std::atof(test::ProbeField(files[0], "format=duration").c_str());
+    EXPECT_GT(first, 0.2);
+    EXPECT_LT(first, 2.05);
+    const std::string firstBytes = FixtureServer::ReadFile(files[0].string());
+    ASSERT_GT(firstBytes.size(), 1000u);
+    EXPECT_TRUE(media.substr(0, second).ends_with(firstBytes.substr(firstBytes.size() - 1000)));
+  }
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ void ByteRing::markBoundary() {
     boundaries_.push_back(written_);
   }
   dataReady_.notify_all();
+  std::lock_guard lock(tapMutex_);
+  if (tap_) tap_({});
 }
 
 bool ByteRing::atBoundary() const {

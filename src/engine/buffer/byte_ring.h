@@ -30,8 +30,8 @@ class ByteRing {
 
   // Writer side. Copies what fits and returns how much that was; never blocks.
   std::size_t write(std::span<const std::uint8_t> bytes);
-  // Sees every byte written from now on, on the writer's thread (recording). Any thread;
-  // an empty function removes it.
+  // Sees every byte written from now on, on the writer's thread (recording), and an
+  // empty span at each boundary. Any thread; an empty function removes it.
   void setTap(std::function<void(std::span<const std::uint8_t>)> tap);
   // Blocks until the level is at most `mark`; false once aborted.
   bool waitForLevelAtMost(std::size_t mark);

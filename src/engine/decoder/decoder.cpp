@@ -293,9 +293,22 @@ bool Decoder::deliverFrame(const AVFrame& frame) {
   const int produced = swr_convert(d.swr.get(), &out, capacity,
                                    const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
   if (produced <= 0) return true;
-  return output_.write(std::span<const float>(
+  return deliverSamples(std::span<const float>(
       d.converted.data(),
       static_cast<std::size_t>(produced) * static_cast<std::size_t>(settings_.outputChannels)));
+}
+
+bool Decoder::deliverSamples(std::span<const float> samples) {
+  {
+    std::lock_guard lock(tapMutex_);
+    if (tap_) tap_(samples);
+  }
+  return output_.write(samples);
+}
+
+void Decoder::setPcmTap(PcmTap tap) {
+  std::lock_guard lock(tapMutex_);
+  tap_ = std::move(tap);
 }
 
 void Decoder::decodeLoop() {
@@ -350,7 +363,7 @@ void Decoder::decodeLoop() {
       auto* out = reinterpret_cast<std::uint8_t*>(d.converted.data());
       const int produced = swr_convert(d.swr.get(), &out, capacity, nullptr, 0);
       if (produced > 0) {
-        output_.write(std::span<const float>(
+        deliverSamples(std::span<const float>(
             d.converted.data(),
             static_cast<std::size_t>(produced) * static_cast<std::size_t>(settings_.outputChannels)));
       }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,10 @@ class Decoder {
   // Asks the thread to end (FFmpeg's interrupt callback sees it); any thread, no wait.
   void requestStop() noexcept { stopRequested_.store(true); }
   void stop();
+  // Sees every block of output samples (interleaved float at the output format) on the
+  // decoder thread before it enters the fifo; an empty function removes it. Any thread.
+  using PcmTap = std::function<void(std::span<const float>)>;
+  void setPcmTap(PcmTap tap);
 
  private:
   void run();
@@ -74,6 +79,7 @@ class Decoder {
   bool drainCodec();
   void decodeLoop();
   bool deliverFrame(const AVFrame& frame);
+  bool deliverSamples(std::span<const float> samples);
   void updateCommentTitle();
   void signalOpen(int code);
 
@@ -91,6 +97,8 @@ class Decoder {
   int openResult_ = 0;
   StreamFormat format_;
   std::string commentTitle_;
+  std::mutex tapMutex_;  // a tap taken away is never called afterwards
+  PcmTap tap_;
   std::thread thread_;
 };
 

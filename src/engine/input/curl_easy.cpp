@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "orvanta/build_config.h"
+
 namespace orvanta::engine {
 
 CurlStringList::CurlStringList(const std::vector<std::string>& items) {
@@ -15,6 +17,24 @@ CurlStringList::CurlStringList(const std::vector<std::string>& items) {
 
 CurlEasy::CurlEasy() : handle_(curl_easy_init()) {
   if (!handle_) throw std::bad_alloc();
+}
+
+void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs, int maxRedirects) noexcept {
+  static const std::string userAgent = std::string("Orvanta/") + build::kVersion;
+  CURL* h = handle_.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());  // libcurl copies strings
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+  // HTTP/2 would rewrite the status line; radio servers speak 1.x anyway.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 }
 
 }  // namespace orvanta::engine

@@ -27,6 +27,10 @@ class CurlEasy {
   CurlEasy();  // throws std::bad_alloc when libcurl cannot allocate
   CURL* get() const noexcept { return handle_.get(); }
 
+  // What every transfer of ours asks: `url` over http(s) only (redirects too, at most
+  // `maxRedirects`), HTTP/1.1, certificates checked, HTTP errors as failures, no signals.
+  void setUpRequest(const std::string& url, int connectTimeoutMs, int maxRedirects) noexcept;
+
   template <typename T>
   CURLcode set(CURLoption option, T value) noexcept {
     return curl_easy_setopt(handle_.get(), option, value);

@@ -7,7 +7,6 @@
 
 #include "engine/audio_engine.h"
 #include "engine/input/curl_errors.h"
-#include "orvanta/build_config.h"
 
 namespace orvanta::engine {
 namespace {
@@ -37,21 +36,9 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
     out.error = BASS_OK;
     return out;
   }
-  const std::string userAgent = std::string("Orvanta/") + build::kVersion;
   CURL* h = easy_.get();
   curl_easy_reset(h);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  easy_.setUpRequest(url, settings_.connectTimeoutMs, settings_.maxRedirects);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpFetcher::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpFetcher::WriteCallback);

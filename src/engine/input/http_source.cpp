@@ -8,7 +8,6 @@
 #include "engine/input/curl_errors.h"
 #include "engine/input/playlist.h"
 #include "engine/thread_name.h"
-#include "orvanta/build_config.h"
 
 namespace orvanta::engine {
 namespace {
@@ -122,24 +121,11 @@ std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
 }
 
 void HttpSource::setUpTransfer() {
-  const std::string userAgent = std::string("Orvanta/") + build::kVersion;
+  easy_.setUpRequest(url_, settings_.connectTimeoutMs, settings_.maxRedirects);
   CURL* h = easy_.get();
-  curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());  // libcurl copies strings
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
   curl_easy_setopt(h, CURLOPT_HTTP200ALIASES, icyAliases_.get());
   curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 0L);
-  // HTTP/2 would rewrite the status line; radio servers speak 1.x anyway.
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpSource::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
