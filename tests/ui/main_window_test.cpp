@@ -549,6 +549,27 @@ TEST_F(WindowTest, FailedDataCallLeavesTheBufferAsItWas) {
   EXPECT_TRUE(window->PaintBox1->hasFrame());
 }
 
+// An equal frame is kept as it is (no repaint); a new one replaces it in place, leaving a copy
+// someone still holds and the renderer's reused buffer alone.
+TEST(PaintBoxFrames, EqualFramesAreKeptNewOnesReplaceThemAndHeldCopiesStay) {
+  PaintBox box;
+  std::vector<std::uint32_t> first(6 * 4, 0xFF102030u);
+  box.CopyFrame(first.data(), 6, 4);
+  const QImage held = box.frame();
+  box.CopyFrame(first.data(), 6, 4);
+  EXPECT_EQ(box.frame(), held);
+  std::vector<std::uint32_t> second = first;
+  second[7] = 0xFFA0B0C0u;  // pixel (1, 1)
+  box.CopyFrame(second.data(), 6, 4);
+  EXPECT_EQ(box.frame().pixel(1, 1), 0xFFA0B0C0u);
+  EXPECT_EQ(held.pixel(1, 1), 0xFF102030u);
+  second.assign(second.size(), 0u);
+  EXPECT_EQ(box.frame().pixel(1, 1), 0xFFA0B0C0u);
+  box.CopyFrame(first.data(), 3, 8);
+  EXPECT_EQ(box.frame().size(), QSize(3, 8));
+  EXPECT_EQ(box.frame().pixel(2, 7), 0xFF102030u);
+}
+
 }  // namespace
 }  // namespace orvanta::testing
 
