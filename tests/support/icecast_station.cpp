@@ -107,7 +107,7 @@ IcecastStation::IcecastStation() : IcecastStation(Options{}) {}
 
 IcecastStation::IcecastStation(Options options) : options_(std::move(options)) {
   dir_ = std::make_unique<TempDir>("orvanta-icecast");
-  port_ = findFreeTcpPort();
+  port_ = reserveServerTcpPort();
   const CodecInfo codec = codecInfo(options_.codec);
   mount_ = options_.mount.empty() ? std::string("/radio") + codec.extension : options_.mount;
   if (mount_.front() != '/') mount_.insert(0, "/");

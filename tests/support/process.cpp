@@ -13,10 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -284,6 +287,42 @@ unsigned short findFreeTcpPort() {
   if (::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
     throwErrno("getsockname");
   return ntohs(address.sin_port);
+}
+
+unsigned short reserveServerTcpPort() {
+  int ephemeralLow = 32768;
+  {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    range >> ephemeralLow;
+  }
+  constexpr int kLow = 20000;
+  if (ephemeralLow - kLow < 1000) return findFreeTcpPort();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvanta-test-ports";
+  std::error_code ec;
+  if (std::filesystem::create_directory(folder, ec)) {
+    std::filesystem::permissions(folder, std::filesystem::perms::all | std::filesystem::perms::sticky_bit, ec);
+  }
+  std::random_device seed;
+  std::mt19937 pick(seed() ^ static_cast<unsigned>(::getpid()));
+  std::uniform_int_distribution<int> ports(kLow, ephemeralLow - 1);
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = ports(pick);
+    const auto mark = folder / std::to_string(port);
+    const auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(mark, ec);
+    if (!ec && age > std::chrono::hours(1)) std::filesystem::remove(mark, ec);
+    const int fd = ::open(mark.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) continue;  // another test has it
+    ::close(fd);
+    Fd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    if (sock.get() >= 0 && ::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      return static_cast<unsigned short>(port);
+    }
+  }
+  return findFreeTcpPort();
 }
 
 bool waitForTcpPort(unsigned short port, std::chrono::milliseconds timeout, ChildProcess* process) {

@@ -84,6 +84,11 @@ std::string readFile(const std::filesystem::path& path);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 unsigned short findFreeTcpPort();
 
+// A port for a server that may stop and start again on it (Icecast): below the range the
+// kernel hands out to outgoing connections, so no client socket of a parallel test takes
+// it while the server is down, and reserved for an hour across the test processes.
+unsigned short reserveServerTcpPort();
+
 // Waits until something accepts TCP connections on 127.0.0.1:port, or the deadline passes.
 // Stops early when `process` (if given) has exited.
 bool waitForTcpPort(unsigned short port, std::chrono::milliseconds timeout, ChildProcess* process = nullptr);
