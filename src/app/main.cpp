@@ -2,7 +2,7 @@
 // executable (or in the user's configuration folder for a system install), the main window
 // (whose creation is the whole start-up), the look, the title and the main loop. Reads no
 // command line and no environment of its own.
-#include "ui/main_window.h"
+#include "ui/main_window/main_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,11 +22,10 @@
 #include "platform/utf_text.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
-#include "ui/icons.h"
-#include "ui/notices.h"
-#include "ui/shell.h"
-#include "ui/desktop/desktop_integration.h"
-#include "ui/style.h"
+#include "ui/look/icons.h"
+#include "ui/dialogs/notices.h"
+#include "ui/dbus/desktop_integration.h"
+#include "ui/look/style.h"
 
 namespace orvanta {
 namespace {

@@ -1,12 +1,12 @@
 // The About text, piece by piece, and the box that shows it.
-#include "ui/about_box.h"
+#include "ui/dialogs/about_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "orvanta/build_config.h"
-#include "ui/notices.h"
+#include "ui/dialogs/notices.h"
 
 namespace orvanta {
 namespace {

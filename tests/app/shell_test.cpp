@@ -1,7 +1,6 @@
 // Start-up sequence and lifecycle of the main window, against the scripted engine: what the
 // stored settings set off, what is written back and what is shown; close-to-hide, Exit,
 // the end of the session, destruction and "Reset position".
-#include "ui/shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +20,8 @@
 #include "process.h"
 #include "platform/autostart.h"
 #include "shell_fixture.h"
-#include "ui/desktop_widget.h"
-#include "ui/toggle_switch.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/toggle_switch.h"
 
 namespace orvanta::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/executable_path.h"
 #include "platform/autostart.h"
 #include "shell_fixture.h"
-#include "ui/about_box.h"
-#include "ui/icons.h"
-#include "ui/toggle_switch.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/look/icons.h"
+#include "ui/widgets/toggle_switch.h"
 
 namespace orvanta::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include <QTest>
 
 #include "shell_fixture.h"
-#include "ui/desktop_widget.h"
-#include "ui/labels.h"
-#include "ui/paint_box.h"
-#include "ui/toggle_switch.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
+#include "ui/widgets/toggle_switch.h"
 
 namespace orvanta::testing {
 namespace {

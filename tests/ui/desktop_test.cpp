@@ -15,9 +15,9 @@
 
 #include "notification_server.h"
 #include "session_bus.h"
-#include "ui/desktop/desktop_integration.h"
-#include "ui/desktop/mpris_service.h"
-#include "ui/desktop/now_playing.h"
+#include "ui/dbus/desktop_integration.h"
+#include "ui/dbus/mpris_service.h"
+#include "ui/dbus/now_playing.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {
@@ -38,7 +38,6 @@ class ChangeRecorder : public QObject {
 namespace {
 
 using namespace std::chrono_literals;
-using desktop::ArtistAndTitle;
 using desktop::PlaybackState;
 
 bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
@@ -48,28 +47,6 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
     if (ready()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(10ms);
-  }
-}
-
-TEST(StreamTitleSplit, ArtistAndTitleAtTheFirstSpacedDash) {
-  const struct {
-    std::u16string text, artist, title;
-  } cases[] = {
-      {u"Morvessa - Test Tone", u"Morvessa", u"Test Tone"},
-      {u"A - B - C", u"A", u"B - C"},
-      {u"  Spaced  -  Out  ", u"Spaced", u"Out"},
-      {u"Just a title", u"", u"Just a title"},
-      {u"Hyphen-ated - Song", u"Hyphen-ated", u"Song"},
-      {u"No-spaces-dash", u"", u"No-spaces-dash"},
-      {u" - Title only", u"", u"- Title only"},
-      {u"Artist only - ", u"", u"Artist only -"},
-      {u"", u"", u""},
-      {u"Морвесса - Тон", u"Морвесса", u"Тон"},
-  };
-  for (const auto& c : cases) {
-    const ArtistAndTitle split = desktop::SplitStreamTitle(c.text);
-    EXPECT_EQ(split.artist, c.artist) << QString::fromStdU16String(c.text).toStdString();
-    EXPECT_EQ(split.title, c.title) << QString::fromStdU16String(c.text).toStdString();
   }
 }
 

@@ -16,10 +16,10 @@
 #include "fake_directory.h"
 #include "settings/settings_file.h"
 #include "support/icecast_station.h"
-#include "ui/find_stations_window.h"
-#include "ui/main_window.h"
-#include "ui/notices.h"
-#include "ui/station_directory_actions.h"
+#include "ui/find_stations/find_stations_window.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/notices.h"
+#include "ui/find_stations/station_directory_actions.h"
 
 namespace orvanta::testing {
 namespace {

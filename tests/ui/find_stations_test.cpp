@@ -18,9 +18,9 @@
 
 #include "fake_directory.h"
 #include "orvanta/build_config.h"
-#include "ui/directory_client.h"
-#include "ui/find_stations_window.h"
-#include "ui/station_directory_actions.h"
+#include "directory/client/directory_client.h"
+#include "ui/find_stations/find_stations_window.h"
+#include "ui/find_stations/station_directory_actions.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

@@ -12,7 +12,7 @@
 
 #include "fake_directory.h"
 #include "support/process.h"
-#include "ui/station_directory_actions.h"
+#include "ui/find_stations/station_directory_actions.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

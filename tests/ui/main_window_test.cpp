@@ -20,9 +20,9 @@
 
 #include "metadata/tag_parser.h"
 #include "orvanta/build_config.h"
-#include "ui/labels.h"
-#include "ui/paint_box.h"
-#include "ui/toggle_switch.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
+#include "ui/widgets/toggle_switch.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "playback/error_names.h"
-#include "ui/desktop_widget.h"
-#include "ui/labels.h"
-#include "ui/paint_box.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

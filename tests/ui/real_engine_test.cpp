@@ -20,9 +20,9 @@
 #include "settings/settings_file.h"
 #include "support/fixture_server.h"
 #include "support/icecast_station.h"
-#include "ui/main_window.h"
-#include "ui/labels.h"
-#include "ui/notices.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/labels.h"
+#include "ui/dialogs/notices.h"
 
 namespace orvanta {
 namespace {

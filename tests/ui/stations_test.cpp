@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "orvanta/build_config.h"
-#include "ui/add_station_dialog.h"
-#include "ui/labels.h"
+#include "ui/dialogs/add_station_dialog.h"
+#include "ui/widgets/labels.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

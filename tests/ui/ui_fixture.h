@@ -11,8 +11,8 @@
 
 #include "settings/settings_file.h"
 #include "support/fake_engine.h"
-#include "ui/main_window.h"
-#include "ui/notices.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/notices.h"
 
 namespace orvanta::testing {
 

@@ -7,10 +7,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "ui/add_station_dialog.h"
-#include "ui/desktop_widget.h"
-#include "ui/labels.h"
-#include "ui/paint_box.h"
+#include "ui/dialogs/add_station_dialog.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {

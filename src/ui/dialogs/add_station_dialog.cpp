@@ -1,0 +1,229 @@
+// TfrmPlaylist: the add-station dialog's layout and its checks before a station is stored.
+#include "ui/dialogs/add_station_dialog.h"
+
+#include <QKeyEvent>
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "directory/station_names.h"
+#include "settings/settings_file.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/labels.h"
+#include "ui/dialogs/notices.h"
+#include "ui/look/style.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
+
+namespace orvanta {
+namespace {
+
+constexpr int kClientWidth = 304;
+constexpr int kClientHeight = 117;
+
+void DialogNotice(const QString& text) {
+  ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None});
+}
+
+}  // namespace
+
+TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
+    // Customised: the title bar asks for a close button only (no minimise, no maximise).
+    : QWidget(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      main_(main) {
+  setObjectName(QStringLiteral("frmPlaylist"));
+  setWindowTitle(QStringLiteral("Add to playlist..."));
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+
+  lblName = new QLabel(QStringLiteral("Station:"), this);
+  lblName->setGeometry(8, 1, 288, 13);
+  txtName = new QLineEdit(this);
+  txtName->setObjectName(QStringLiteral("txtName"));
+  txtName->setPlaceholderText(QStringLiteral("Station name"));
+  txtName->setGeometry(8, 16, 288, 21);
+  lblName->setBuddy(txtName);
+
+  lblURL = new QLabel(QStringLiteral("URL:"), this);
+  lblURL->setGeometry(8, 41, 288, 13);
+  txtURL = new QLineEdit(this);
+  txtURL->setObjectName(QStringLiteral("txtURL"));
+  txtURL->setPlaceholderText(QStringLiteral("Station URL:"));
+  txtURL->setGeometry(8, 56, 288, 21);
+  lblURL->setBuddy(txtURL);
+
+  cmdAddStation = new QPushButton(QStringLiteral("Add station"), this);
+  cmdAddStation->setObjectName(QStringLiteral("cmdAddStation"));
+  cmdAddStation->setGeometry(112, 84, 75, 25);
+  cmdAddStation->setDefault(true);
+  connect(cmdAddStation, &QPushButton::clicked, this, [this] { cmdAddStationClick(); });
+
+  lblEditManually = new ClickLabel(QStringLiteral("Edit manually..."), this);
+  lblEditManually->setObjectName(QStringLiteral("lblEditManually"));
+  // Right edge as designed (296); wider to the left, as the fallback fonts run wider than Tahoma.
+  lblEditManually->setGeometry(196, 96, 100, 13);
+  lblEditManually->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblEditManually->setCursor(Qt::PointingHandCursor);
+  lblEditManually->setToolTip(
+      QStringLiteral("Open ini file in text editor to edit settings manually.\n"
+                     "After editing the file you must restart application.\n"
+                     "Be carefull!"));
+  lblEditManually->installEventFilter(this);
+  connect(lblEditManually, &ClickLabel::clicked, this, [this] { lblEditManuallyClick(); });
+
+  FormCreate();
+}
+
+void TfrmPlaylist::FormCreate() {
+  // Window positions (pos) are outer positions, frame included.
+  move(main_.x() + main_.frameGeometry().width() / 2 - width() / 2, main_.y() + height());
+}
+
+QString TfrmPlaylist::TrimControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].unicode() < 33) ++first;
+  while (last > first && text[last - 1].unicode() < 33) --last;
+  return text.mid(first, last - first);
+}
+
+QString TfrmPlaylist::StationNameProblem(const QString& name) {
+  if (!name.isEmpty() && !directory::IsStorableStationName(name.toStdString())) {
+    return QStringLiteral(
+        "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
+        "\";\", "
+        "or begin or end with a quote.");
+  }
+  return {};
+}
+
+QString TfrmPlaylist::StationUrlProblem(const QString& url) {
+  if (!directory::IsStorableStationUrl(url.toStdString())) {
+    return QStringLiteral(
+        "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+  }
+  return {};
+}
+
+QString TfrmPlaylist::StationUrlSchemeProblem(const QString& url) {
+  if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+      url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    return {};
+  }
+  return QStringLiteral("Only http:// and https:// addresses can be played. Please enter the station's "
+                        "stream URL, such as http://example.com:8000/stream.");
+}
+
+void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      cmdAddStationClick();
+      return;
+    case Qt::Key_Escape:
+      close();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void TfrmPlaylist::cmdAddStationClick() {
+  const QString name = TrimControls(txtName->text());
+  txtName->setText(name);
+  const QString url = TrimControls(txtURL->text());
+  txtURL->setText(url);
+  if (name.isEmpty() || url.isEmpty()) {
+    DialogNotice(QStringLiteral("All fields can't be empty!"));
+    return;
+  }
+  for (const QString& problem : {StationNameProblem(name), StationUrlProblem(url), StationUrlSchemeProblem(url)}) {
+    if (!problem.isEmpty()) {
+      DialogNotice(problem);
+      return;
+    }
+  }
+  QListWidget* list = main_.lstPlaylist;
+  QStringList known;
+  for (int i = 0; i < list->count(); ++i) known << list->item(i)->text();
+  // A station added to the file by hand is not listed until the next start, but writing the
+  // name again would overwrite it under its old spelling.
+  try {
+    std::vector<std::string> keys;
+    main_.Settings().ReadSection("urls", keys);
+    for (const std::string& key : keys) known << QString::fromStdString(key);
+  } catch (...) {
+  }
+  if (known.contains(name, Qt::CaseInsensitive)) {
+    DialogNotice(QStringLiteral("Station already exists!"));
+    return;
+  }
+
+  list->addItem(name);
+  try {
+    main_.Settings().WriteString("urls", name.toStdString(), url.toStdString());
+  } catch (const std::exception& e) {
+    // Reported like any error that reaches the toolkit; the dialog stays open.
+    ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
+    return;
+  }
+  close();
+
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+      main_.SetItemIndex(i);
+      break;
+    }
+  }
+  // A hidden main window cannot take the focus; the station is stored and listed all the same.
+  if (list->isVisible() && list->isEnabled()) list->setFocus(Qt::OtherFocusReason);
+  try {
+    const int selected = main_.ItemIndex();
+    if (main_.frmWidget != nullptr && selected >= 0)
+      main_.frmWidget->lblInfoW->setText(list->item(selected)->text());
+  } catch (...) {
+  }
+}
+
+void TfrmPlaylist::lblEditManuallyClick() {
+  QString path;
+  try {
+    path = QString::fromStdString(main_.Settings().FileName());
+  } catch (...) {
+  }
+  if (!path.isEmpty() && ShellOpen(QUrl::fromLocalFile(path))) {
+    close();
+  } else {
+    DialogNotice(QStringLiteral("Error while opening ") + path + QStringLiteral("!"));
+  }
+}
+
+void TfrmPlaylist::lblEditManuallyMouseEnter(QLabel* Sender) {
+  QFont f = Sender->font();
+  f.setBold(true);
+  Sender->setFont(f);
+}
+
+void TfrmPlaylist::lblEditManuallyMouseLeave(QLabel* Sender) {
+  QFont f = Sender->font();
+  f.setBold(false);
+  Sender->setFont(f);
+}
+
+bool TfrmPlaylist::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblEditManually) {
+    if (event->type() == QEvent::Enter) lblEditManuallyMouseEnter(lblEditManually);
+    if (event->type() == QEvent::Leave) lblEditManuallyMouseLeave(lblEditManually);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,258 @@
+#include "ui/look/icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace orvanta {
+
+namespace {
+
+// Every picture is drawn on a 24 × 24 design grid and scaled to the requested rectangle,
+// so a tray of any size or a high-density screen gets sharp edges instead of a blown-up
+// bitmap.
+constexpr qreal kGrid = 24.0;
+
+using DrawFunction = void (*)(QPainter&);
+
+class DrawnIconEngine : public QIconEngine {
+ public:
+  explicit DrawnIconEngine(DrawFunction draw) : draw_(draw) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(rect.width(), rect.height());
+    painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+    painter->scale(side / kGrid, side / kGrid);
+    if (mode == QIcon::Disabled) painter->setOpacity(0.4);
+    draw_(*painter);
+    painter->restore();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
+  }
+
+  QIconEngine* clone() const override { return new DrawnIconEngine(draw_); }
+  QString key() const override { return QStringLiteral("OrvantaDrawnIcon"); }
+
+ private:
+  DrawFunction draw_;
+};
+
+QIcon Drawn(DrawFunction draw) {
+  return QIcon(new DrawnIconEngine(draw));
+}
+
+// A dark outline keeps the light pictures readable on light menus and the dark ones on our
+// dark style.
+const QColor kOutline(30, 34, 40);
+const QColor kGreen(76, 175, 80);
+const QColor kDarkGreen(46, 125, 50);
+const QColor kBlue(66, 150, 230);
+const QColor kRed(222, 68, 55);
+const QColor kAmber(245, 166, 35);
+const QColor kPaper(236, 239, 241);
+
+QPen Outline(qreal width = 1.2) {
+  return QPen(kOutline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void Fill(QPainter& p, const QPainterPath& path, const QColor& colour) {
+  p.setPen(Outline());
+  p.setBrush(colour);
+  p.drawPath(path);
+}
+
+QPainterPath Polygon(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  path.addPolygon(QPolygonF(QList<QPointF>(points)));
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath RoundRect(const QRectF& rect, qreal radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return path;
+}
+
+void DrawAbout(QPainter& p) {
+  QPainterPath circle;
+  circle.addEllipse(QRectF(2, 2, 20, 20));
+  Fill(p, circle, kBlue);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(10.5, 5.5, 3, 3));
+  p.drawRoundedRect(QRectF(10.5, 10, 3, 9), 1, 1);
+}
+
+QPainterPath HouseShape() {
+  return Polygon({{12, 2.5}, {22, 11.5}, {19, 11.5}, {19, 21.5}, {5, 21.5}, {5, 11.5}, {2, 11.5}});
+}
+
+void DrawHome(QPainter& p) {
+  p.setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(HouseShape());
+  p.drawRect(QRectF(10, 15, 4, 6.5));
+}
+
+void DrawReset(QPainter& p) {
+  // A circular arrow: back to where it started.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kOutline, 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 290 * 16);
+  p.setPen(QPen(kAmber, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 290 * 16);
+  Fill(p, Polygon({{6.5, 1.0}, {13.5, 4.0}, {7.5, 9.0}}), kAmber);
+}
+
+void DrawPlay(QPainter& p) {
+  Fill(p, Polygon({{6, 3}, {21, 12}, {6, 21}}), kGreen);
+}
+
+void DrawPause(QPainter& p) {
+  QPainterPath bars = RoundRect(QRectF(5, 3.5, 5, 17), 1);
+  bars.addPath(RoundRect(QRectF(14, 3.5, 5, 17), 1));
+  Fill(p, bars, kAmber);
+}
+
+void DrawStop(QPainter& p) {
+  Fill(p, RoundRect(QRectF(4.5, 4.5, 15, 15), 2), kRed);
+}
+
+void DrawExit(QPainter& p) {
+  // The power sign: an open ring and a bar.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kOutline, 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(4, 5, 16, 16), 125 * 16, -250 * 16);
+  p.drawLine(QPointF(12, 3), QPointF(12, 12));
+  p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(4, 5, 16, 16), 125 * 16, -250 * 16);
+  p.drawLine(QPointF(12, 3), QPointF(12, 12));
+}
+
+void DrawNext(QPainter& p) {
+  QPainterPath shape = Polygon({{3, 4}, {16, 12}, {3, 20}});
+  shape.addPath(RoundRect(QRectF(16.5, 4, 4, 16), 1));
+  Fill(p, shape, kGreen);
+}
+
+void DrawPrevious(QPainter& p) {
+  QPainterPath shape = Polygon({{21, 4}, {8, 12}, {21, 20}});
+  shape.addPath(RoundRect(QRectF(3.5, 4, 4, 16), 1));
+  Fill(p, shape, kGreen);
+}
+
+void DrawShowHide(QPainter& p) {
+  // A window with its title bar: the main window comes and goes.
+  Fill(p, RoundRect(QRectF(2.5, 4, 19, 16), 2), kPaper);
+  Fill(p, RoundRect(QRectF(2.5, 4, 19, 5), 2), kBlue);
+  p.setPen(QPen(kDarkGreen, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(6, 12.5), QPointF(18, 12.5));
+  p.drawLine(QPointF(6, 16), QPointF(14, 16));
+}
+
+void DrawWidget(QPainter& p) {
+  // A small panel with spectrum columns: the desktop widget.
+  Fill(p, RoundRect(QRectF(2, 5, 20, 14), 2), QColor(33, 43, 53));
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAmber);
+  const qreal heights[] = {5, 9, 7, 4, 8};
+  for (int i = 0; i < 5; ++i) {
+    p.drawRect(QRectF(5 + i * 3.2, 17 - heights[i], 2.2, heights[i]));
+  }
+}
+
+void DrawHouse(QPainter& p) {
+  Fill(p, HouseShape(), kGreen);
+  Fill(p, RoundRect(QRectF(10, 14.5, 4, 7), 0.5), kDarkGreen);
+}
+
+void DrawAdd(QPainter& p) {
+  QPainterPath circle;
+  circle.addEllipse(QRectF(2, 2, 20, 20));
+  Fill(p, circle, kGreen);
+  p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12, 7), QPointF(12, 17));
+  p.drawLine(QPointF(7, 12), QPointF(17, 12));
+}
+
+void DrawDelete(QPainter& p) {
+  QPainterPath circle;
+  circle.addEllipse(QRectF(2, 2, 20, 20));
+  Fill(p, circle, kRed);
+  p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(8, 8), QPointF(16, 16));
+  p.drawLine(QPointF(16, 8), QPointF(8, 16));
+}
+
+void DrawEditFile(QPainter& p) {
+  // A sheet with a folded corner and a pencil across it.
+  Fill(p, Polygon({{4, 2}, {14, 2}, {19, 7}, {19, 22}, {4, 22}}), kPaper);
+  Fill(p, Polygon({{14, 2}, {14, 7}, {19, 7}}), QColor(190, 196, 200));
+  p.setPen(QPen(QColor(120, 130, 140), 1.2));
+  for (qreal y : {10.0, 13.0, 16.0}) p.drawLine(QPointF(7, y), QPointF(14, y));
+  p.save();
+  p.translate(15, 15);
+  p.rotate(-45);
+  Fill(p, RoundRect(QRectF(-2, -8.5, 4, 12), 0.8), kAmber);
+  Fill(p, Polygon({{-2, 3.5}, {2, 3.5}, {0, 7.5}}), QColor(240, 210, 160));
+  p.restore();
+}
+
+void DrawApplication(QPainter& p) {
+  // The radio set of the logo: antenna, green cabinet, grille and two knobs.
+  p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(8, 8), QPointF(16.5, 1.5));
+  p.setBrush(kAmber);
+  p.drawEllipse(QRectF(15, 0.5, 3, 3));
+  Fill(p, RoundRect(QRectF(1.5, 7.5, 21, 15), 3), kGreen);
+  Fill(p, RoundRect(QRectF(4, 10, 10, 10), 2), kDarkGreen);
+  p.setPen(QPen(QColor(160, 220, 160), 1.1));
+  for (qreal y : {12.5, 15.0, 17.5}) p.drawLine(QPointF(5.5, y), QPointF(12.5, y));
+  p.setPen(Outline());
+  p.setBrush(kPaper);
+  p.drawEllipse(QRectF(15.5, 10, 4.5, 4.5));
+  p.drawEllipse(QRectF(15.5, 15.5, 4.5, 4.5));
+}
+
+}  // namespace
+
+QList<QIcon> MakePngImageList24() {
+  QList<QIcon> list(kPicture24Count);
+  list[kPicAbout] = Drawn(DrawAbout);
+  list[kPicHome] = Drawn(DrawHome);
+  list[kPicReset] = Drawn(DrawReset);
+  list[kPicPlay] = Drawn(DrawPlay);
+  list[kPicPause] = Drawn(DrawPause);
+  list[kPicStop] = Drawn(DrawStop);
+  list[kPicExit] = Drawn(DrawExit);
+  list[kPicNext] = Drawn(DrawNext);
+  list[kPicPrevious] = Drawn(DrawPrevious);
+  list[kPicShowHide] = Drawn(DrawShowHide);
+  list[kPicWidget] = Drawn(DrawWidget);
+  list[kPicHouse] = Drawn(DrawHouse);
+  return list;
+}
+
+QList<QIcon> MakeImgList32() {
+  QList<QIcon> list(kPicture32Count);
+  list[kPicAdd] = Drawn(DrawAdd);
+  list[kPicDelete] = Drawn(DrawDelete);
+  list[kPicEditFile] = Drawn(DrawEditFile);
+  return list;
+}
+
+QIcon ApplicationIcon() {
+  return Drawn(DrawApplication);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,108 @@
+// Recording what plays: the Record item starts a StreamRecorder on the playing stream;
+// Stop, another station, the stream's end, Exit or a failed write end it.
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "engine/encoder/ogg_opus_writer.h"
+#include "metadata/tag_parser.h"
+#include "settings/settings_file.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/notices.h"
+
+namespace orvanta {
+namespace {
+
+constexpr int kRecordCheckMs = 500;
+
+}  // namespace
+
+QString TfrmMain::RecordFolder() const {
+  try {
+    const std::string stored = Settings().ReadString("Orvanta", "RecordFolder", "");
+    if (!stored.empty()) return QString::fromStdString(stored);
+  } catch (...) {
+  }
+  QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (music.isEmpty()) music = QDir::home().filePath(QStringLiteral("Music"));
+  return QDir(music).filePath(QStringLiteral("Orvanta"));
+}
+
+void TfrmMain::popRecordClick() {
+  if (popRecord->isChecked()) {
+    StartRecording();
+  } else {
+    StopRecording();
+  }
+}
+
+void TfrmMain::StartRecording() {
+  StopRecording();
+  if (Channel == 0) {
+    popRecord->setChecked(false);
+    return;
+  }
+  // The station's own name, as the poller shows it; else the list's entry.
+  const char* headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_ICY);
+  if (headers == nullptr) headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_HTTP);
+  const TagDisplay found = ParseTags(nullptr, headers);
+  const int selected = ItemIndex();
+  QString station = QStringLiteral("Unknown station");
+  if (found.stationName && !found.stationName->empty()) {
+    station = QString::fromStdU16String(*found.stationName);
+  } else if (selected >= 0) {
+    station = lstPlaylist->item(selected)->text();
+  }
+  RecorderOptions options{RecordFolder().toStdString(), station.toStdString(), {}, {}};
+  options.openEncoder = [](const std::filesystem::path& path, int rate, int channels, const std::string& title,
+                           std::string& error) -> std::unique_ptr<AudioFileWriter> {
+    return engine::OggOpusWriter::Open(path, rate, channels, title, error);
+  };
+  auto started = std::make_shared<StreamRecorder>(std::move(options));
+  if (!engine_.SetRecordingSink(Channel, started)) {
+    popRecord->setChecked(false);
+    ShowNotice({this, ApplicationTitle(), false, QStringLiteral("This station cannot be recorded."),
+                NoticeIcon::Warning});
+    return;
+  }
+  recorder = std::move(started);
+  popRecord->setChecked(true);
+  if (tmrRecord == nullptr) {
+    tmrRecord = new QTimer(this);
+    tmrRecord->setObjectName(QStringLiteral("tmrRecord"));
+    tmrRecord->setInterval(kRecordCheckMs);
+    connect(tmrRecord, &QTimer::timeout, this, [this] { tmrRecordTimer(); });
+  }
+  tmrRecord->start();
+  UpdateTrayHint();
+}
+
+void TfrmMain::StopRecording() {
+  if (tmrRecord != nullptr) tmrRecord->stop();
+  if (recorder) {
+    engine_.SetRecordingSink(Channel, nullptr);  // a stream that has gone fails quietly
+    recorder->close();
+    recorder.reset();
+  }
+  if (popRecord != nullptr) popRecord->setChecked(false);
+  UpdateTrayHint();
+}
+
+void TfrmMain::tmrRecordTimer() {
+  if (!recorder) return;
+  if (const auto failure = recorder->failure()) {
+    StopRecording();
+    // Playback goes on; only the recording ends.
+    ShowNotice({this, ApplicationTitle(), false, QString::fromStdString(*failure), NoticeIcon::Error});
+    return;
+  }
+  // The stream has ended (or was released): the file is complete.
+  if (engine_.BASS_StreamGetFilePosition(Channel, BASS_FILEPOS_CONNECTED) == 0 ||
+      engine_.BASS_ErrorGetCode() == BASS_ERROR_HANDLE) {
+    StopRecording();
+  }
+}
+
+}  // namespace orvanta

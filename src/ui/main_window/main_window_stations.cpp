@@ -1,0 +1,175 @@
+// Station list: loading, selecting the current station, the mouse, previous/next, delete,
+// add and hand editing. The list holds names only; URLs are looked up in the settings file
+// each time a station is played, so hand edits take effect at the next play.
+#include <QListWidget>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "orvanta/build_config.h"
+#include "ui/dialogs/add_station_dialog.h"
+#include "settings/settings_file.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/notices.h"
+#include "ui/widgets/station_list_box.h"
+#include "ui/desktop_widget/desktop_widget.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/paint_box.h"
+
+namespace orvanta {
+namespace {
+
+const QString kDefaultStationName = QStringLiteral("Радиостанция1");
+
+void StationNotice(const QString& text) {
+  ShowNotice({nullptr, ApplicationTitle(), false, text, NoticeIcon::None});
+}
+
+}  // namespace
+
+int TfrmMain::ItemIndex() const {
+  const QList<QListWidgetItem*> selected = lstPlaylist->selectedItems();
+  return selected.isEmpty() ? -1 : lstPlaylist->row(selected.first());
+}
+
+void TfrmMain::SetItemIndex(int index) {
+  if (index >= 0 && index < lstPlaylist->count()) {
+    lstPlaylist->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  } else {
+    // A position outside the list selects nothing.
+    lstPlaylist->clearSelection();
+    lstPlaylist->setCurrentItem(nullptr);
+  }
+}
+
+void TfrmMain::LoadStationList() {
+  try {
+    if (Settings().SectionExists("urls")) {
+      std::vector<std::string> names;
+      Settings().ReadSection("urls", names);
+      lstPlaylist->clear();
+      for (const std::string& name : names) lstPlaylist->addItem(QString::fromStdString(name));
+    } else {
+      Settings().WriteString("urls", kDefaultStationName.toStdString(), build::kDefaultStationUrl);
+      lstPlaylist->addItem(kDefaultStationName);
+    }
+  } catch (...) {
+  }
+}
+
+void TfrmMain::SelectCurrentStation() {
+  // Every position is visited: with several matches the last one stays selected.
+  for (int i = 0; i < lstPlaylist->count(); ++i) {
+    try {
+      const std::string url = Settings().ReadString("urls", lstPlaylist->item(i)->text().toStdString(), "-1");
+      if (QString::fromStdString(url) == StationUrl) SetItemIndex(i);
+    } catch (...) {
+    }
+  }
+}
+
+void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
+  if (lstPlaylist->count() == 0) {
+    StationNotice(QStringLiteral("Station list is empty!"));
+    return;
+  }
+  if (button == Qt::LeftButton) {
+    if (ItemIndex() < 0) return;
+    PlaySelectedStation();
+    const int selected = ItemIndex();
+    if (frmWidget != nullptr && selected >= 0)
+      frmWidget->lblStationW->setText(lstPlaylist->item(selected)->text());
+    return;
+  }
+  // Right or middle: select what is under the pointer, so the list's menu acts on it. Below
+  // the last item nothing stays selected.
+  auto* stations = qobject_cast<StationListBox*>(lstPlaylist);
+  SetItemIndex(stations != nullptr ? stations->ItemAtPos(pos) : lstPlaylist->count());
+}
+
+bool TfrmMain::lstPlaylistKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (ItemIndex() < 0) return true;
+      PlaySelectedStation();
+      if (frmWidget != nullptr && ItemIndex() >= 0) frmWidget->lblStationW->setText(lstPlaylist->item(ItemIndex())->text());
+      return true;
+    case Qt::Key_Delete:
+      popDelSelClick();  // as the menu item does
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TfrmMain::PlaySelectedStation() {
+  const int selected = ItemIndex();
+  if (selected < 0) return;
+  const std::string name = lstPlaylist->item(selected)->text().toStdString();
+  try {
+    StationUrl = QString::fromStdString(Settings().ReadString("urls", name, build::kDefaultStationUrl));
+  } catch (...) {
+    StationUrl = QString::fromLatin1(build::kDefaultStationUrl);
+  }
+  cmdPlay->click();
+}
+
+void TfrmMain::PreviousStation() {
+  try {
+    const int selected = ItemIndex();
+    if (selected < 1) return;
+    SetItemIndex(selected - 1);
+    PlaySelectedStation();
+    const int now = ItemIndex();
+    if (frmWidget != nullptr && now >= 0) {
+      frmWidget->lblStationW->setText(QStringLiteral("Station: ") + lstPlaylist->item(now)->text());
+    }
+  } catch (...) {
+  }
+}
+
+void TfrmMain::NextStation() {
+  try {
+    const int selected = ItemIndex();
+    if (selected >= lstPlaylist->count() - 1) return;
+    SetItemIndex(selected + 1);
+    PlaySelectedStation();
+    const int now = ItemIndex();
+    if (frmWidget != nullptr && now >= 0) {
+      frmWidget->lblStationW->setText(QStringLiteral("Station: ") + lstPlaylist->item(now)->text());
+    }
+  } catch (...) {
+  }
+}
+
+void TfrmMain::popDelSelClick() {
+  const int selected = ItemIndex();
+  if (lstPlaylist->count() == 0 || selected < 0) return;
+  try {
+    Settings().DeleteKey("urls", lstPlaylist->item(selected)->text().toStdString());
+  } catch (...) {
+  }
+  delete lstPlaylist->takeItem(selected);
+  SetItemIndex(-1);
+}
+
+void TfrmMain::cmdAddToPlalistClick() {
+  frmPlaylist = new TfrmPlaylist(*this);
+  frmPlaylist->show();
+}
+
+void TfrmMain::mnuEditManuallyClick() {
+  QString path;
+  try {
+    path = QString::fromStdString(Settings().FileName());
+  } catch (...) {
+  }
+  if (!path.isEmpty() && ShellOpen(QUrl::fromLocalFile(path))) {
+    close();  // the close request stores the settings and hides the window
+  } else {
+    StationNotice(QStringLiteral("Error while opening ") + path + QStringLiteral("!"));
+  }
+}
+
+}  // namespace orvanta
