@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   std::printf("%10s %14s %14s %14s\n", "target ms", "wait, burst", "wait, no burst", "dry-outs/30 s");
   for (const int target : {500, 1000, 1500, 2000, 3000}) {
     engine::StreamEngine eng(engine::EngineOptions{
-        .sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000, .bufferMs = target});
+        .sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}, .bufferMs = target});
     if (!eng.BASS_Init(-1, 44100, 0, nullptr, nullptr)) return 1;
     double waits[2] = {};
     const char* paths[2] = {"/burst", "/plain"};

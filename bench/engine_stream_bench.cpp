@@ -41,7 +41,7 @@ double Ms(Clock::duration d) {
 int RunChild(const std::string& url, int seconds) {
   const auto start = Clock::now();
   engine::StreamEngine eng(
-      engine::EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000});
+      engine::EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}});
   if (!eng.BASS_Init(-1, 44100, 0, nullptr, nullptr)) return 2;
   eng.BASS_SetConfig(BASS_CONFIG_NET_PLAYLIST, 1);
   eng.BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "engine/errors.h"
+
 namespace orvanta {
 
 using DWORD = std::uint32_t;
@@ -53,27 +55,7 @@ inline constexpr DWORD BASS_TAG_META = 5;  // the last ICY metadata block, NUL-e
 inline constexpr DWORD BASS_DATA_FFT1024 = 0x80000002;  // 512 float magnitudes
 inline constexpr DWORD kDataError = 0xFFFFFFFF;
 
-// Error codes (BASS_ErrorGetCode); names in playback/error_names.h.
-inline constexpr int BASS_OK = 0;
-inline constexpr int BASS_ERROR_MEM = 1;
-inline constexpr int BASS_ERROR_FILEOPEN = 2;
-inline constexpr int BASS_ERROR_DRIVER = 3;
-inline constexpr int BASS_ERROR_HANDLE = 5;
-inline constexpr int BASS_ERROR_FORMAT = 6;
-inline constexpr int BASS_ERROR_INIT = 8;
-inline constexpr int BASS_ERROR_START = 9;
-inline constexpr int BASS_ERROR_SSL = 10;
-inline constexpr int BASS_ERROR_ALREADY = 14;
-inline constexpr int BASS_ERROR_ILLTYPE = 19;
-inline constexpr int BASS_ERROR_ILLPARAM = 20;
-inline constexpr int BASS_ERROR_DEVICE = 23;
-inline constexpr int BASS_ERROR_NOPLAY = 24;
-inline constexpr int BASS_ERROR_NOTAVAIL = 37;
-inline constexpr int BASS_ERROR_TIMEOUT = 40;
-inline constexpr int BASS_ERROR_FILEFORM = 41;
-inline constexpr int BASS_ERROR_CODEC = 44;
-inline constexpr int BASS_ERROR_ENDED = 45;
-inline constexpr int BASS_ERROR_UNKNOWN = -1;
+// Error codes (BASS_ErrorGetCode): engine/errors.h.
 
 // Receives a stream's audio bytes as they arrive, ICY metadata blocks removed (recording).
 // Called on the stream's download thread: it must not block for long.
@@ -142,7 +124,8 @@ class AudioEngine {
   };
   virtual CreateFailure LastCreateFailure() { return {BASS_ErrorGetCode(), {}}; }
   // Ends every BASS_StreamCreateURL running on another thread at that moment: each
-  // returns 0 soon. Any thread; creations that start afterwards are not affected.
+  // returns 0 within milliseconds, with BASS_ERROR_ENDED, and connects nowhere else.
+  // Any thread; creations that start afterwards are not affected.
   virtual void CancelPendingCreates() {}
   // Not one of the classic calls: hands the stream's received bytes to `sink` from now on
   // (null: no longer). False with BASS_ERROR_NOTAVAIL where an engine cannot record.

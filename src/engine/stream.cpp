@@ -51,20 +51,17 @@ std::string Stream::failureReason() const {
   return failureReason_;
 }
 
-int Stream::connect() {
-  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
-  HttpSourceSettings s;
-  s.connectTimeoutMs = settings_.connectTimeoutMs;
-  s.firstByteTimeoutMs = settings_.firstByteTimeoutMs;
-  s.openDeadline = openDeadline_;
+SourceSettings Stream::sourceSettings() {
+  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.limits.openTimeoutMs);
+  SourceSettings s{settings_.limits, settings_.reconnect, openDeadline_, {}};
   s.silenceMs = [this] {
     return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
   };
-  s.readStallMs = settings_.readStallMs;
-  s.reconnectBaseMs = settings_.reconnectBaseMs;
-  s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
-  s.reconnectLimitMs = settings_.reconnectLimitMs;
-  s.reconnectNotFoundMs = settings_.reconnectNotFoundMs;
+  return s;
+}
+
+int Stream::connect() {
+  const SourceSettings s = sourceSettings();
   ring_.setTap([this](std::span<const std::uint8_t> bytes) { onReceived(bytes); });
   {
     std::lock_guard lock(lifeMutex_);
@@ -75,14 +72,7 @@ int Stream::connect() {
 }
 
 int Stream::connectHls() {
-  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
-  HlsSourceSettings s;
-  s.connectTimeoutMs = settings_.connectTimeoutMs;
-  s.openDeadline = openDeadline_;
-  s.readStallMs = settings_.readStallMs;
-  s.reconnectBaseMs = settings_.reconnectBaseMs;
-  s.reconnectMaxWaitMs = settings_.reconnectMaxWaitMs;
-  s.reconnectLimitMs = settings_.reconnectLimitMs;
+  const SourceSettings s = sourceSettings();
   {
     std::lock_guard lock(lifeMutex_);
     if (cancelled_) return BASS_ERROR_ENDED;

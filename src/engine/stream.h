@@ -29,6 +29,7 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/buffer/pcm_fifo.h"
 #include "engine/decoder/decoder.h"
+#include "engine/input/connection_limits.h"
 #include "engine/input/ogg_links.h"
 #include "engine/input/stream_source.h"
 #include "engine/output/mixer.h"
@@ -36,15 +37,10 @@
 namespace orvanta::engine {
 
 struct StreamSettings {
-  int bufferMs = 2000;  // fill target, in ms of audio at the stream's bit rate
-  int connectTimeoutMs = 5000;
-  int firstByteTimeoutMs = 0;  // 0: connectTimeoutMs
-  int openTimeoutMs = 10000;   // connect to "format known" (or "list read"), whatever arrives
-  int readStallMs = 6000;
-  int reconnectBaseMs = 1000;
-  int reconnectMaxWaitMs = 30000;
-  int reconnectLimitMs = 300000;
-  int reconnectNotFoundMs = 20000;
+  static constexpr int kDefaultBufferMs = 2000;
+  int bufferMs = kDefaultBufferMs;  // fill target, in ms of audio at the stream's bit rate
+  TimeLimits limits;
+  ReconnectPolicy reconnect;
   int outputRate = 44100;
   int outputChannels = 2;
 };
@@ -132,6 +128,8 @@ class Stream final : public PlaybackSource {
   void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
 
  private:
+  // Starts the creation's time limit and gives the source its settings.
+  SourceSettings sourceSettings();
   // Waits for the source's headers (or its first segment's format) after connect*().
   int waitForSource();
   // The title block the decoder has reached ("StreamTitle='...';"), empty when none.

@@ -45,7 +45,7 @@ void GlobalInit() {
 
 StreamEngine::StreamEngine() : StreamEngine(EngineOptions{}) {}
 
-StreamEngine::StreamEngine(EngineOptions options) : options_(std::move(options)) {
+StreamEngine::StreamEngine(EngineOptions options) : options_(std::move(options)), limits_(options_.limits) {
   GlobalInit();
 }
 
@@ -89,7 +89,8 @@ bool StreamEngine::BASS_SetConfig(DWORD option, DWORD value) {
   std::lock_guard lock(mutex_);
   switch (option) {
     case BASS_CONFIG_NET_TIMEOUT:
-      connectTimeoutMs_ = static_cast<int>(std::min<DWORD>(value == 0 ? 5000 : value, 600000));
+      limits_.connectTimeoutMs =
+          static_cast<int>(std::min<DWORD>(value == 0 ? TimeLimits::kDefaultConnectTimeoutMs : value, 600000));
       return ok();
     case BASS_CONFIG_NET_PREBUF:
       // We never pre-buffer inside creation; the caller's own wait watches the fill.
@@ -119,7 +120,7 @@ void StreamEngine::cancelOpeningLocked() {
   for (const auto& stream : opening_) stream->cancel();
 }
 
-void StreamEngine::cancelCreation() {
+void StreamEngine::CancelPendingCreates() {
   std::lock_guard lock(mutex_);
   cancelOpeningLocked();
 }
@@ -192,7 +193,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT), 0;
-    settings.connectTimeoutMs = connectTimeoutMs_;
+    settings.limits = limits_;
     settings.outputRate = mixer_->sampleRate();
     settings.outputChannels = mixer_->channels();
     generation = cancelGeneration_;
@@ -200,14 +201,8 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   reapFinished();
   if (url == nullptr || offset != 0) return fail(BASS_ERROR_ILLPARAM), 0;
   if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
-  settings.readStallMs = options_.readStallMs;
-  settings.firstByteTimeoutMs = options_.firstByteTimeoutMs;
-  settings.openTimeoutMs = options_.openTimeoutMs;
   settings.bufferMs = options_.bufferMs;
-  settings.reconnectBaseMs = options_.reconnectBaseMs;
-  settings.reconnectMaxWaitMs = options_.reconnectMaxWaitMs;
-  settings.reconnectLimitMs = options_.reconnectLimitMs;
-  settings.reconnectNotFoundMs = options_.reconnectNotFoundMs;
+  settings.reconnect = options_.reconnect;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(url)))
                                                        : std::string(static_cast<const char*>(url));
   Created created;
@@ -401,7 +396,7 @@ DWORD StreamEngine::BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length
   analyser_->magnitudes(played, spectrum_);
   std::memcpy(buffer, spectrum_.data(), sizeof(spectrum_));
   ok();
-  // As the classic call does: the amount of sample data the transform covered.
+  // The result is the amount of sample data the transform covered, in bytes.
   return static_cast<DWORD>(SpectrumAnalyser::kSize * sizeof(float) *
                             static_cast<std::size_t>(mixer_->channels()));
 }
@@ -412,10 +407,6 @@ int StreamEngine::BASS_ErrorGetCode() {
 
 AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
   return {tLastError, tCreateReason};
-}
-
-void StreamEngine::CancelPendingCreates() {
-  cancelCreation();
 }
 
 bool StreamEngine::BASS_Free() {

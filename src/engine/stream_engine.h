@@ -2,14 +2,18 @@
 // Our audio engine: network streams decoded with FFmpeg and played through SDL2.
 //
 // Threads: the interface is called from the user-interface thread; a stream may be
-// created on another thread meanwhile (so the window keeps running), and
-// CancelPendingCreates() ends such a creation. Each stream runs a download and a
-// decoder thread, SDL runs the output callback. `mutex_` guards the handle table, the
-// device and the creations in progress; it is never held while a stream is being
-// created (which blocks on the network), and never taken by the audio callback. The
-// last error code, as with the classic library, belongs to the calling thread.
-// Streams being created are listed in `opening_` (under `mutex_`), so that another thread
-// can cancel them.
+// created on another thread meanwhile (so the window keeps running). Each stream runs a
+// download and a decoder thread, SDL runs the output callback. `mutex_` guards the
+// handle table, the device and the creations in progress; it is never held while a
+// stream is being created (which blocks on the network), and never taken by the audio
+// callback. The last error code belongs to the calling thread, so a creation on another
+// thread never changes the caller's code.
+//
+// Cancelling: streams being created are listed in `opening_` (under `mutex_`).
+// CancelPendingCreates() cancels each of them and counts a generation; a creation that
+// began before that count returns 0 with BASS_ERROR_ENDED (after BASS_Free, which
+// cancels the same way: BASS_ERROR_INIT), joins its stream's threads on its own thread
+// and connects nowhere else. Creations that begin afterwards are not affected.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -30,26 +34,11 @@ struct EngineOptions {
   std::string sdlDriver;
   // For the "disk" driver: the raw output file.
   std::string diskOutputPath;
-  // No byte for this long from a server that is streaming: the connection is taken
-  // for dead and a new one is made (ms).
-  int readStallMs = 6000;
-  // Stream creation. Until the format is known, no byte for firstByteTimeoutMs ends it
-  // with BASS_ERROR_TIMEOUT (0: the connect timeout, BASS_CONFIG_NET_TIMEOUT); and
-  // however the server trickles, creation ends openTimeoutMs after each connection
-  // began if the format (or a station list) is not known by then.
-  int firstByteTimeoutMs = 0;
-  int openTimeoutMs = 10000;
+  // Connection and creation limits; connectTimeoutMs is where BASS_CONFIG_NET_TIMEOUT starts.
+  TimeLimits limits;
   // Fill target in ms of audio (see docs/engine.md for why 2000).
-  int bufferMs = 2000;
-  // Reconnecting a dropped endless stream: the first attempt goes at once, then the
-  // waits start at reconnectBaseMs and double up to reconnectMaxWaitMs; an outage
-  // longer than reconnectLimitMs ends the stream (0: never reconnect).
-  int reconnectBaseMs = 1000;
-  int reconnectMaxWaitMs = 30000;
-  int reconnectLimitMs = 300000;
-  // Icecast answers 404 while a mount's source is away (a source or server restart):
-  // a 404 this soon after a drop is retried; any other 4xx, or a later 404, ends it.
-  int reconnectNotFoundMs = 20000;
+  int bufferMs = StreamSettings::kDefaultBufferMs;
+  ReconnectPolicy reconnect;
 };
 
 class StreamEngine final : public AudioEngine {
@@ -76,13 +65,8 @@ class StreamEngine final : public AudioEngine {
   int BASS_ErrorGetCode() override;
   bool BASS_Free() override;
   CreateFailure LastCreateFailure() override;
+  // Any thread; see "Cancelling" above.
   void CancelPendingCreates() override;
-
-  // Not part of the interface. Ends every BASS_StreamCreateURL under way on other
-  // threads at once (the window's Stop while connecting): they return 0 with
-  // BASS_ERROR_ENDED and make no further connection. BASS_Free does the same (those
-  // creations fail with BASS_ERROR_INIT). Any thread.
-  void cancelCreation();
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
@@ -106,7 +90,7 @@ class StreamEngine final : public AudioEngine {
   // With `hls`, `url` has been read as an HLS playlist and plays through the HLS source.
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
                std::uint64_t generation, bool hls = false);
-  // Registers a stream being created so that cancelCreation() and BASS_Free reach it;
+  // Registers a stream being created so that CancelPendingCreates() and BASS_Free reach it;
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
   void untrackOpening(const std::shared_ptr<Stream>& stream);
@@ -125,7 +109,7 @@ class StreamEngine final : public AudioEngine {
   std::set<std::shared_ptr<Stream>> opening_;  // creations under way
   std::uint64_t cancelGeneration_ = 0;         // counts cancellations
   HSTREAM nextHandle_ = 1;
-  int connectTimeoutMs_ = 5000;
+  TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};

@@ -1,39 +1,16 @@
 #include "playback/error_names.h"
 
-#include <array>
-#include <utility>
+#include "engine/errors.h"
 
 namespace orvanta {
 
-namespace {
-constexpr std::array<std::pair<int, std::string_view>, 37> kNames{{
-    {-1, "BASS_ERROR_UNKNOWN"}, {0, "BASS_OK"},
-    {1, "BASS_ERROR_MEM"},      {2, "BASS_ERROR_FILEOPEN"},
-    {3, "BASS_ERROR_DRIVER"},   {4, "BASS_ERROR_BUFLOST"},
-    {5, "BASS_ERROR_HANDLE"},   {6, "BASS_ERROR_FORMAT"},
-    {7, "BASS_ERROR_POSITION"}, {8, "BASS_ERROR_INIT"},
-    {9, "BASS_ERROR_START"},    {10, "BASS_ERROR_SSL"},
-    {14, "BASS_ERROR_ALREADY"}, {18, "BASS_ERROR_NOCHAN"},
-    {19, "BASS_ERROR_ILLTYPE"}, {20, "BASS_ERROR_ILLPARAM"},
-    {21, "BASS_ERROR_NO3D"},    {22, "BASS_ERROR_NOEAX"},
-    {23, "BASS_ERROR_DEVICE"},  {24, "BASS_ERROR_NOPLAY"},
-    {25, "BASS_ERROR_FREQ"},    {27, "BASS_ERROR_NOTFILE"},
-    {29, "BASS_ERROR_NOHW"},    {31, "BASS_ERROR_EMPTY"},
-    {32, "BASS_ERROR_NONET"},   {33, "BASS_ERROR_CREATE"},
-    {34, "BASS_ERROR_NOFX"},    {37, "BASS_ERROR_NOTAVAIL"},
-    {38, "BASS_ERROR_DECODE"},  {39, "BASS_ERROR_DX"},
-    {40, "BASS_ERROR_TIMEOUT"}, {41, "BASS_ERROR_FILEFORM"},
-    {42, "BASS_ERROR_SPEAKER"}, {43, "BASS_ERROR_VERSION"},
-    {44, "BASS_ERROR_CODEC"},   {45, "BASS_ERROR_ENDED"},
-    {46, "BASS_ERROR_BUSY"},
-}};
-}  // namespace
+static_assert(kEngineErrors.front().code == BASS_ERROR_UNKNOWN, "a code without a name of its own reads as the first");
 
 std::string_view AudioErrorName(int code) noexcept {
-  for (const auto& [value, name] : kNames) {
-    if (value == code) return name;
+  for (const auto& error : kEngineErrors) {
+    if (error.code == code) return error.name;
   }
-  return "BASS_ERROR_UNKNOWN";
+  return kEngineErrors.front().name;
 }
 
 std::u16string ComposeAudioErrorText(std::u16string_view callerText, int code) {
@@ -51,24 +28,24 @@ namespace {
 
 std::u16string_view GeneralReason(int code) noexcept {
   switch (code) {
-    case 1:  // MEM
+    case BASS_ERROR_MEM:
       return u"Out of memory.";
-    case 2:  // FILEOPEN
+    case BASS_ERROR_FILEOPEN:
       return u"The stream could not be opened.";
-    case 8:  // INIT
-    case 23:  // DEVICE
+    case BASS_ERROR_INIT:
+    case BASS_ERROR_DEVICE:
       return u"The sound output is not ready.";
-    case 10:  // SSL
+    case BASS_ERROR_SSL:
       return u"The secure (TLS) connection failed.";
-    case 20:  // ILLPARAM
+    case BASS_ERROR_ILLPARAM:
       return u"Only http: and https: addresses can be played.";
-    case 37:  // NOTAVAIL
+    case BASS_ERROR_NOTAVAIL:
       return u"The server refused access to the stream.";
-    case 40:  // TIMEOUT
+    case BASS_ERROR_TIMEOUT:
       return u"Timed out: the server did not answer in time.";
-    case 41:  // FILEFORM
+    case BASS_ERROR_FILEFORM:
       return u"Not an audio stream.";
-    case 44:  // CODEC
+    case BASS_ERROR_CODEC:
       return u"No decoder for the stream's format.";
     default:
       return u"The stream could not be started.";

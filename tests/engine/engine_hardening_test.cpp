@@ -61,10 +61,10 @@ class EngineHardening : public ::testing::Test {
   static EngineOptions Options() {
     EngineOptions o;
     o.sdlDriver = "dummy";
-    o.openTimeoutMs = kOpenTimeoutMs;
-    o.reconnectBaseMs = 200;
-    o.reconnectMaxWaitMs = 1000;
-    o.reconnectLimitMs = 20000;
+    o.limits.openTimeoutMs = kOpenTimeoutMs;
+    o.reconnect.baseMs = 200;
+    o.reconnect.maxWaitMs = 1000;
+    o.reconnect.limitMs = 20000;
     return o;
   }
 
@@ -149,11 +149,11 @@ TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
     int error;
   };
   const std::vector<Case> cancels = {
-      {"Stop while connecting", [](StreamEngine& e) { e.cancelCreation(); }, BASS_ERROR_ENDED},
+      {"Stop while connecting", [](StreamEngine& e) { e.CancelPendingCreates(); }, BASS_ERROR_ENDED},
       {"Exit while connecting", [](StreamEngine& e) { e.BASS_Free(); }, BASS_ERROR_INIT},
   };
   EngineOptions options = Options();
-  options.openTimeoutMs = 120000;  // only the cancellation can end these
+  options.limits.openTimeoutMs = 120000;  // only the cancellation can end these
   for (const TrickleCase& t : TrickleCases()) {
     for (const Case& c : cancels) {
       SCOPED_TRACE(std::string(t.name) + ", " + c.name);
@@ -202,7 +202,7 @@ TEST_F(EngineHardening, HlsCreationEndsAtItsLimitOrWhenCancelled) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "time limit");
     EngineOptions options = Options();
-    if (cancel) options.openTimeoutMs = 120000;  // only the cancellation can end it
+    if (cancel) options.limits.openTimeoutMs = 120000;  // only the cancellation can end it
     Start(options);
     FixtureServer server;
     const auto segmentAsked = std::make_shared<Moment>();
@@ -222,7 +222,7 @@ TEST_F(EngineHardening, HlsCreationEndsAtItsLimitOrWhenCancelled) {
     if (cancel) {
       std::this_thread::sleep_for(300ms);
       ASSERT_EQ(creation.wait_for(0s), std::future_status::timeout) << "still creating";
-      engine_->cancelCreation();
+      engine_->CancelPendingCreates();
     }
     ASSERT_EQ(creation.wait_for(kHardeningPatience), std::future_status::ready);
     const auto [handle, error, reason] = creation.get();

@@ -85,9 +85,9 @@ class EngineHls : public ::testing::Test {
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy",
                                      .diskOutputPath = {},
-                                     .readStallMs = 15000,
+                                     .limits = {.readStallMs = 15000},
                                      .bufferMs = 2000,
-                                     .reconnectBaseMs = 200}};
+                                     .reconnect = {.baseMs = 200}}};
   FixtureServer server_;
 };
 

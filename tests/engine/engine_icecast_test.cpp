@@ -45,7 +45,7 @@ class EngineIcecast : public ::testing::Test {
     return peak->first;
   }
 
-  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}}};
 };
 
 TEST_F(EngineIcecast, TagsTitlesAndTheToneArriveEndToEnd) {

@@ -59,9 +59,9 @@ class EngineReconnect : public ::testing::Test {
   static EngineOptions Options() {
     EngineOptions o;
     o.sdlDriver = "dummy";
-    o.reconnectBaseMs = 200;
-    o.reconnectMaxWaitMs = 1000;
-    o.reconnectLimitMs = 20000;
+    o.reconnect.baseMs = 200;
+    o.reconnect.maxWaitMs = 1000;
+    o.reconnect.limitMs = 20000;
     return o;
   }
 
@@ -265,7 +265,7 @@ TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
       // Playing: once the buffer has run dry (2 s without a byte), not later.
       {"playing, the buffer runs dry", true, 3, 2000},
       // Nothing drains the buffer: the stall limit.
-      {"buffering, not yet playing", false, 1, options.readStallMs},
+      {"buffering, not yet playing", false, 1, options.limits.readStallMs},
   };
   Start(options);
   for (const Case& c : cases) {
@@ -362,8 +362,8 @@ TEST_F(EngineReconnect, RefusalsEndTheStreamServerErrorsAreRetried) {
   };
   // A limit far above the patience: a stream that ends within it did not keep retrying.
   EngineOptions options = Options();
-  options.reconnectLimitMs = 120000;
-  options.reconnectNotFoundMs = 1500;
+  options.reconnect.limitMs = 120000;
+  options.reconnect.notFoundMs = 1500;
   Start(options);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,9 +402,9 @@ TEST_F(EngineReconnect, StopAndFreeReturnPromptlyDuringABackoffWait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineOptions options = Options();
-    options.reconnectBaseMs = 30000;  // the wait after the first failed attempt
-    options.reconnectMaxWaitMs = 30000;
-    options.reconnectLimitMs = 300000;
+    options.reconnect.baseMs = 30000;  // the wait after the first failed attempt
+    options.reconnect.maxWaitMs = 30000;
+    options.reconnect.limitMs = 300000;
     Start(options);
     FixtureServer server;
     RouteByConnection(server, "/s",
@@ -437,7 +437,7 @@ TEST_F(EngineReconnect, StopAndFreeReturnPromptlyDuringABackoffWait) {
 TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlays) {
   // The pause outlasts the stall limit and the whole reconnect window: neither runs while paused.
   EngineOptions options = Options();
-  options.reconnectLimitMs = 3000;
+  options.reconnect.limitMs = 3000;
   Start(options);
   FixtureServer server;
   std::string first;
@@ -464,7 +464,7 @@ TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlay
   const QWORD end = engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
   ASSERT_TRUE(WaitUntil([&] { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) == end; }));
   server.dropConnections();
-  std::this_thread::sleep_for(std::chrono::milliseconds(options.readStallMs + 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(options.limits.readStallMs + 2000));
   EXPECT_NE(Connected(h), 0u);
   EXPECT_TRUE(engine_->BASS_ChannelPlay(h, false)) << engine_->BASS_ErrorGetCode();
   EXPECT_EQ(engine_->BASS_ErrorGetCode(), BASS_OK);
@@ -476,7 +476,7 @@ TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlay
 TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
   // The pause outlasts the reconnect window; the attempts wait for Resume instead.
   EngineOptions options = Options();
-  options.reconnectLimitMs = 3000;
+  options.reconnect.limitMs = 3000;
   Start(options);
   FixtureServer server;
   const std::string first = Media("tone_1000_44k_stereo.mp3");
@@ -505,7 +505,7 @@ TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
   ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() >= 2; }));
   ASSERT_TRUE(engine_->BASS_ChannelPause(h));
   const int attemptsAtPause = server.connectionCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(options.reconnectLimitMs + 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(options.reconnect.limitMs + 2000));
   EXPECT_EQ(Connected(h), 2u) << "still reconnecting, not given up";
   const int attemptsWhilePaused = server.connectionCount();
   up->store(true);

@@ -69,7 +69,7 @@ class EngineRecording : public ::testing::Test {
                                                             {}});
   }
 
-  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}}};
   FixtureServer server_;
   std::filesystem::path folder_;
   std::string audio_;

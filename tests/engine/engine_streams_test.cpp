@@ -71,7 +71,7 @@ class EngineStreams : public ::testing::Test {
     c.send(body);
   }
 
-  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
+  StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}}};
   FixtureServer server_;
 };
 
@@ -450,7 +450,7 @@ TEST_F(EngineStreams, TransportAndBadHandles) {
 }
 
 TEST(EngineLifecycle, VersionInitAndDevice) {
-  StreamEngine engine(EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000});
+  StreamEngine engine(EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}});
   EXPECT_EQ(engine.BASS_GetVersion() >> 16, 0x0204u);
   EXPECT_EQ(engine.BASS_StreamCreateURL("http://127.0.0.1:1/", 0, kFlags, nullptr, nullptr), 0u);
   EXPECT_EQ(engine.BASS_ErrorGetCode(), BASS_ERROR_INIT);
@@ -470,7 +470,7 @@ TEST(EngineLifecycle, VersionInitAndDevice) {
 
 TEST(EngineLifecycle, NoOutputDeviceFailsCleanly) {
   StreamEngine engine(
-      EngineOptions{.sdlDriver = "no-such-driver", .diskOutputPath = {}, .readStallMs = 15000});
+      EngineOptions{.sdlDriver = "no-such-driver", .diskOutputPath = {}, .limits = {.readStallMs = 15000}});
   EXPECT_FALSE(engine.BASS_Init(-1, 44100, 0, nullptr, nullptr));
   EXPECT_EQ(engine.BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
 }
@@ -488,7 +488,7 @@ TEST(EngineOutput, VolumeScalesTheSamplesButNotTheSpectrum) {
   float spectrumPeak = 0.0f;
   {
     StreamEngine engine(
-        EngineOptions{.sdlDriver = "disk", .diskOutputPath = file.string(), .readStallMs = 15000});
+        EngineOptions{.sdlDriver = "disk", .diskOutputPath = file.string(), .limits = {.readStallMs = 15000}});
     ASSERT_TRUE(engine.BASS_Init(-1, 44100, 0, nullptr, nullptr)) << engine.BASS_ErrorGetCode();
     const HSTREAM h = engine.BASS_StreamCreateURL(server.url("/s").c_str(), 0, kFlags, nullptr, nullptr);
     ASSERT_NE(h, 0u) << engine.BASS_ErrorGetCode();

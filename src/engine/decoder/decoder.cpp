@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 #include "engine/decoder/avio_context.h"
 #include "engine/decoder/codec_context.h"
 #include "engine/decoder/format_context.h"

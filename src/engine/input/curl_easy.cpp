@@ -19,14 +19,14 @@ CurlEasy::CurlEasy() : handle_(curl_easy_init()) {
   if (!handle_) throw std::bad_alloc();
 }
 
-void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs, int maxRedirects) noexcept {
+void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs) noexcept {
   static const std::string userAgent = std::string("Orvanta/") + build::kVersion;
   CURL* h = handle_.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());  // libcurl copies strings
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
   // HTTP/2 would rewrite the status line; radio servers speak 1.x anyway.
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

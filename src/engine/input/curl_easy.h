@@ -24,12 +24,14 @@ class CurlStringList {
 
 class CurlEasy {
  public:
+  static constexpr long kMaxRedirects = 5;
+
   CurlEasy();  // throws std::bad_alloc when libcurl cannot allocate
   CURL* get() const noexcept { return handle_.get(); }
 
   // What every transfer of ours asks: `url` over http(s) only (redirects too, at most
-  // `maxRedirects`), HTTP/1.1, certificates checked, HTTP errors as failures, no signals.
-  void setUpRequest(const std::string& url, int connectTimeoutMs, int maxRedirects) noexcept;
+  // kMaxRedirects), HTTP/1.1, certificates checked, HTTP errors as failures, no signals.
+  void setUpRequest(const std::string& url, int connectTimeoutMs) noexcept;
 
   template <typename T>
   CURLcode set(CURLoption option, T value) noexcept {

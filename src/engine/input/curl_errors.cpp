@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 
 namespace orvanta::engine {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 #include "engine/input/playlist.h"
 
 namespace orvanta::engine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 #include "engine/input/aes128.h"
 #include "engine/input/curl_errors.h"
 #include "engine/input/id3_tags.h"
@@ -45,11 +45,11 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 
 }  // namespace
 
-HlsSource::HlsSource(std::string url, ByteRing& ring, std::size_t highMark, HlsSourceSettings settings)
+HlsSource::HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
     : url_(std::move(url)),
       ring_(ring),
       settings_(settings),
-      fetcher_(FetchSettings{settings.connectTimeoutMs, settings.readStallMs, 5}),
+      fetcher_(settings.limits),
       highMark_(highMark) {
   thread_ = std::thread([this] { run(); });
 }
@@ -412,7 +412,7 @@ void HlsSource::run() {
   // A failure while streaming starts or continues an outage: wait as the HTTP source
   // does. False when the stream has ended (finish() was called).
   const auto waitOutOutage = [&](int failure) {
-    if (!streaming_.load() || settings_.reconnectLimitMs <= 0) {
+    if (!streaming_.load() || !settings_.reconnect.enabled()) {
       finish(failure);  // before the format is known a failure is the creation's error
       return false;
     }
@@ -422,13 +422,8 @@ void HlsSource::run() {
       attempts = 0;
       outageStart = now;
     }
-    std::chrono::milliseconds wait{0};
-    if (attempts > 0) {
-      const long long base = std::max(settings_.reconnectBaseMs, 1);
-      wait = std::chrono::milliseconds(
-          std::min<long long>(base << std::min(attempts - 1, 20), settings_.reconnectMaxWaitMs));
-    }
-    if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
+    const std::chrono::milliseconds wait = settings_.reconnect.waitBefore(attempts);
+    if (!settings_.reconnect.allows(outageStart, now + wait)) {
       finish(failure);
       return false;
     }

@@ -26,21 +26,12 @@
 #include <thread>
 
 #include "engine/buffer/byte_ring.h"
+#include "engine/input/connection_limits.h"
 #include "engine/input/hls_playlist.h"
 #include "engine/input/http_fetch.h"
 #include "engine/input/stream_source.h"
 
 namespace orvanta::engine {
-
-struct HlsSourceSettings {
-  int connectTimeoutMs = 5000;
-  // Until the first segment's format is known; then BASS_ERROR_TIMEOUT.
-  std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
-  int readStallMs = 6000;
-  int reconnectBaseMs = 1000;
-  int reconnectMaxWaitMs = 30000;
-  int reconnectLimitMs = 300000;
-};
 
 class HlsSource final : public StreamSource {
  public:
@@ -53,7 +44,7 @@ class HlsSource final : public StreamSource {
   static constexpr int kMaxMissingInARow = 20;
 
   // Starts the download thread at once. The ring must outlive the source.
-  HlsSource(std::string url, ByteRing& ring, std::size_t highMark, HlsSourceSettings settings);
+  HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
   ~HlsSource() override;
   HlsSource(const HlsSource&) = delete;
   HlsSource& operator=(const HlsSource&) = delete;
@@ -98,7 +89,7 @@ class HlsSource final : public StreamSource {
 
   const std::string url_;
   ByteRing& ring_;
-  const HlsSourceSettings settings_;
+  const SourceSettings settings_;
   HttpFetcher fetcher_;
 
   // Download thread only.

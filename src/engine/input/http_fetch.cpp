@@ -5,7 +5,7 @@
 #include <chrono>
 #include <climits>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 #include "engine/input/curl_errors.h"
 
 namespace orvanta::engine {
@@ -22,7 +22,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-HttpFetcher::HttpFetcher(FetchSettings settings) : settings_(settings) {}
+HttpFetcher::HttpFetcher(TimeLimits limits) : limits_(limits) {}
 
 void HttpFetcher::cancel() noexcept {
   cancelled_.store(true);
@@ -38,7 +38,7 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
   }
   CURL* h = easy_.get();
   curl_easy_reset(h);
-  easy_.setUpRequest(url, settings_.connectTimeoutMs, settings_.maxRedirects);
+  easy_.setUpRequest(url, limits_.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpFetcher::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpFetcher::WriteCallback);
@@ -51,7 +51,7 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
     return out;
   }
   lastActivity_ = Clock::now();
-  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
+  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * limits_.connectTimeoutMs);
   bool done = false;
   CURLcode result = CURLE_OK;
   while (!cancelled_.load()) {
@@ -68,7 +68,7 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
     const auto now = Clock::now();
     auto deadline =
         lastActivity_ +
-        std::chrono::milliseconds(out.headerLines.empty() ? settings_.connectTimeoutMs : settings_.stallMs);
+        std::chrono::milliseconds(out.headerLines.empty() ? limits_.connectTimeoutMs : limits_.readStallMs);
     if (out.headerLines.empty()) deadline = std::min(deadline, headerDeadline);
     if (now >= deadline) {
       out.timedOut = true;

@@ -12,14 +12,9 @@
 
 #include "engine/input/curl_easy.h"
 #include "engine/input/curl_multi.h"
+#include "engine/input/connection_limits.h"
 
 namespace orvanta::engine {
-
-struct FetchSettings {
-  int connectTimeoutMs = 5000;  // also the limit for headers that never come
-  int stallMs = 6000;           // no byte for this long: the transfer has failed
-  int maxRedirects = 5;
-};
 
 struct FetchResult {
   int error = 0;  // BASS_OK or the engine's code
@@ -35,7 +30,9 @@ struct FetchResult {
 
 class HttpFetcher {
  public:
-  explicit HttpFetcher(FetchSettings settings);
+  // Headers must come within the connect timeout (twice it in all); then no byte for
+  // readStallMs fails the transfer.
+  explicit HttpFetcher(TimeLimits limits);
   HttpFetcher(const HttpFetcher&) = delete;
   HttpFetcher& operator=(const HttpFetcher&) = delete;
 
@@ -47,7 +44,7 @@ class HttpFetcher {
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
 
-  const FetchSettings settings_;
+  const TimeLimits limits_;
   CurlEasy easy_;
   CurlStringList requestHeaders_;
   CurlMulti multi_;  // after easy_: detaches it before it is cleaned up

@@ -4,7 +4,7 @@
 #include <climits>
 #include <new>
 
-#include "engine/audio_engine.h"
+#include "engine/errors.h"
 #include "engine/input/curl_errors.h"
 #include "engine/input/playlist.h"
 #include "engine/thread_name.h"
@@ -38,7 +38,7 @@ bool IsUnreachable(CURLcode result, bool timedOut) {
 
 }  // namespace
 
-HttpSource::HttpSource(std::string url, ByteRing& ring, std::size_t highMark, HttpSourceSettings settings)
+HttpSource::HttpSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
     : url_(std::move(url)),
       ring_(ring),
       settings_(settings),
@@ -121,7 +121,7 @@ std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
 }
 
 void HttpSource::setUpTransfer() {
-  easy_.setUpRequest(url_, settings_.connectTimeoutMs, settings_.maxRedirects);
+  easy_.setUpRequest(url_, settings_.limits.connectTimeoutMs);
   CURL* h = easy_.get();
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
   curl_easy_setopt(h, CURLOPT_HTTP200ALIASES, icyAliases_.get());
@@ -154,24 +154,19 @@ void HttpSource::run() {
       outageStart = now;
       serverWasDown = false;
     }
-    const bool notFoundMayHeal =
-        serverWasDown || now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs);
+    const auto& policy = settings_.reconnect;
+    const bool notFoundMayHeal = serverWasDown || now - outageStart < std::chrono::milliseconds(policy.notFoundMs);
     if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error, describe(end));
     serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
     // The first attempt goes at once (the buffer still plays); then the waits grow.
-    std::chrono::milliseconds wait{0};
-    if (attempts > 0) {
-      const long long base = std::max(settings_.reconnectBaseMs, 1);
-      const int doublings = std::min(attempts - 1, 20);
-      wait = std::chrono::milliseconds(std::min<long long>(base << doublings, settings_.reconnectMaxWaitMs));
-      // A server that could not be reached is most likely restarting: while the outage
-      // is young, ask every 2 x base rather than 4, 8, 16 s later (each attempt is one
-      // refused connection, or one 404 from a server whose source is not back yet).
-      if (serverWasDown && now - outageStart < std::chrono::milliseconds(settings_.reconnectNotFoundMs)) {
-        wait = std::min(wait, std::chrono::milliseconds(2 * base));
-      }
+    std::chrono::milliseconds wait = policy.waitBefore(attempts);
+    // A server that could not be reached is most likely restarting: while the outage
+    // is young, ask every 2 x base rather than 4, 8, 16 s later (each attempt is one
+    // refused connection, or one 404 from a server whose source is not back yet).
+    if (attempts > 0 && serverWasDown && now - outageStart < std::chrono::milliseconds(policy.notFoundMs)) {
+      wait = std::min(wait, 2 * policy.base());
     }
-    if (now + wait - outageStart > std::chrono::milliseconds(settings_.reconnectLimitMs)) {
+    if (!policy.allows(outageStart, now + wait)) {
       return finishTransfer(end.error, describe(end));
     }
     link_.store(kReconnecting);
@@ -203,12 +198,12 @@ bool HttpSource::waitWhileHeld(bool& wasHeld) {
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
-  if (settings_.reconnectLimitMs <= 0) return false;
+  if (!settings_.reconnect.enabled()) return false;
   // Before the format is known a failure is the creation's error, not a drop; but a
   // station that answered, sent audio and then cut off (a server that sends a burst and
   // closes) dropped like any later connection. A list is read to its end, never again.
   // Past the creation's time limit the creation has failed: no connection follows.
-  if (!streaming_.load() && settings_.openDeadline && Clock::now() >= *settings_.openDeadline) return false;
+  if (!streaming_.load() && Clock::now() >= settings_.openDeadline) return false;
   if (!streaming_.load() &&
       !(end.gotResponse && end.endless && end.delivered &&
         GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
@@ -246,9 +241,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   }
   lastActivity_ = Clock::now();
   const std::uint64_t bytesBefore = downloaded_.load();
-  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.connectTimeoutMs);
-  const int firstByteMs =
-      settings_.firstByteTimeoutMs > 0 ? settings_.firstByteTimeoutMs : settings_.connectTimeoutMs;
+  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.limits.connectTimeoutMs);
   CURLcode result = CURLE_OK;
   bool done = false;
   bool timedOut = false;
@@ -277,11 +270,12 @@ HttpSource::TransferEnd HttpSource::transfer() {
     // Until this connection's headers are in, a silent server gets the connect timeout.
     const bool streaming = streaming_.load();
     const bool live = streaming && responseStarted_;
-    const auto stallLimit = std::chrono::milliseconds(live ? settings_.readStallMs : firstByteMs);
+    const auto stallLimit =
+        live ? std::chrono::milliseconds(settings_.limits.readStallMs) : settings_.limits.firstByte();
     auto deadline = lastActivity_ + stallLimit;
     if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
     // Creation has a limit of its own that no trickle of bytes extends.
-    if (!streaming && settings_.openDeadline) deadline = std::min(deadline, *settings_.openDeadline);
+    if (!streaming) deadline = std::min(deadline, settings_.openDeadline);
     if (live) {
       if (starving(now)) {
         timedOut = true;
@@ -360,7 +354,7 @@ std::string HttpSource::describe(const TransferEnd& end) const {
   failure.timedOut = end.timedOut;
   failure.gotResponse = end.gotResponse;
   failure.malformed = end.malformed;
-  failure.connectTimeoutMs = settings_.connectTimeoutMs;
+  failure.connectTimeoutMs = settings_.limits.connectTimeoutMs;
   failure.osErrno = end.osErrno;
   failure.curlText = curlError_;
   return DescribeTransferFailure(failure);

@@ -14,9 +14,9 @@
 // Reconnect: once streaming, when the connection of an endless response (no
 // Content-Length, or an ICY/Icecast stream) drops or stalls, the same thread
 // connects again to the same URL after growing waits (none, then base, 2 x base, ...
-// up to maxWait) for at most `reconnectLimitMs` per outage, and marks a boundary in
+// up to the longest wait) for at most the policy's limit per outage, and marks a boundary in
 // the ring where the new connection's bytes begin. TLS failures and 4xx answers end
-// it (a 404 only after `reconnectNotFoundMs`, see ShouldRetryTransfer). While the
+// it (a 404 only after ReconnectPolicy::notFoundMs, see ShouldRetryTransfer). While the
 // listener has paused, attempts wait for Resume, so a pause of any length never
 // uses up the time limit. The waits sleep on `stopCv_`, so
 // stop() ends them at once.
@@ -41,37 +41,18 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/input/curl_easy.h"
 #include "engine/input/curl_multi.h"
+#include "engine/input/connection_limits.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 
 namespace orvanta::engine {
-
-struct HttpSourceSettings {
-  int connectTimeoutMs = 5000;  // also the limit for a response that never comes
-  // Before the format is known: no byte for this long ends the transfer (0: connectTimeoutMs).
-  int firstByteTimeoutMs = 0;
-  // Before the format is known, the transfer ends here whatever arrives (no value: never).
-  std::optional<std::chrono::steady_clock::time_point> openDeadline;
-  // Silence the listener has heard so far because the stream ran dry, in ms (any
-  // thread); lets the stall rules tell a trickle from a slow but playing connection.
-  // Empty: only a wholly silent server counts as stalled once the ring is dry.
-  std::function<std::uint64_t()> silenceMs;
-  int readStallMs = 6000;  // no byte for this long while streaming: the connection is dead
-  int maxRedirects = 5;
-  int reconnectBaseMs = 1000;      // wait before the second attempt of an outage; doubles after
-  int reconnectMaxWaitMs = 30000;  // the longest wait between two attempts
-  int reconnectLimitMs = 300000;   // an outage longer than this ends the stream; 0: never reconnect
-  // A 404 this soon after a drop (or after the server was unreachable) is a mount
-  // whose source is coming back, not a stream that is gone.
-  int reconnectNotFoundMs = 20000;
-};
 
 class HttpSource {
  public:
   using Clock = std::chrono::steady_clock;
 
   // Starts the download thread at once. The ring must outlive the source.
-  HttpSource(std::string url, ByteRing& ring, std::size_t highMark, HttpSourceSettings settings);
+  HttpSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
   ~HttpSource();
   HttpSource(const HttpSource&) = delete;
   HttpSource& operator=(const HttpSource&) = delete;
@@ -157,7 +138,7 @@ class HttpSource {
 
   const std::string url_;
   ByteRing& ring_;
-  const HttpSourceSettings settings_;
+  const SourceSettings settings_;
 
   // Download thread only.
   CurlEasy easy_;

@@ -49,7 +49,7 @@ class StreamSource {
 // The HTTP/ICY source behind the same face.
 class HttpStreamSource final : public StreamSource {
  public:
-  HttpStreamSource(std::string url, ByteRing& ring, std::size_t highMark, HttpSourceSettings settings)
+  HttpStreamSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
       : source_(std::move(url), ring, highMark, settings) {}
 
   int waitForHeaders() override { return source_.waitForHeaders(); }
