@@ -6,6 +6,7 @@
 #include "engine/audio_engine.h"
 #include "engine/input/hls_playlist.h"
 #include "engine/input/hls_source.h"
+#include "engine/input/http_source.h"
 #include "engine/input/playlist.h"
 
 namespace orvanta::engine {
@@ -66,7 +67,7 @@ int Stream::connect() {
   {
     std::lock_guard lock(lifeMutex_);
     if (cancelled_) return BASS_ERROR_ENDED;
-    source_ = std::make_unique<HttpStreamSource>(url_, ring_, kInitialTargetBytes, s);
+    source_ = std::make_unique<HttpSource>(url_, ring_, kInitialTargetBytes, s);
   }
   return waitForSource();
 }
@@ -209,7 +210,7 @@ void Stream::setState(State s) {
 }
 
 int Stream::connectionState() const {
-  return source_ ? source_->connectionState() : HttpSource::kEnded;
+  return source_ ? source_->connectionState() : StreamSource::kEnded;
 }
 
 const char* Stream::tags(std::uint32_t kind) {

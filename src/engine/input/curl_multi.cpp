@@ -1,5 +1,7 @@
 #include "engine/input/curl_multi.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 namespace orvanta::engine {
@@ -22,6 +24,29 @@ bool CurlMulti::attach(CURL* easy) noexcept {
 void CurlMulti::detach() noexcept {
   if (attached_ != nullptr) curl_multi_remove_handle(handle_.get(), attached_);
   attached_ = nullptr;
+}
+
+CurlMulti::Outcome CurlMulti::perform(const std::function<std::optional<Clock::time_point>()>& next) {
+  Outcome outcome;
+  for (;;) {
+    int running = 0;
+    curl_multi_perform(handle_.get(), &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(handle_.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        outcome.result = msg->data.result;
+        outcome.done = true;
+      }
+    }
+    if (outcome.done || running == 0) return outcome;
+    const std::optional<Clock::time_point> until = next();
+    if (!until) return outcome;
+    const auto now = Clock::now();
+    if (*until <= now) continue;
+    // One more millisecond: poll's timeout is whole milliseconds and must not end early.
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(*until - now).count() + 1;
+    curl_multi_poll(handle_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)), nullptr);
+  }
 }
 
 }  // namespace orvanta::engine

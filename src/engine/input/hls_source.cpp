@@ -46,37 +46,18 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }  // namespace
 
 HlsSource::HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
-    : url_(std::move(url)),
-      ring_(ring),
-      settings_(settings),
-      fetcher_(settings.limits),
-      highMark_(highMark) {
-  thread_ = std::thread([this] { run(); });
+    : ThreadedSource(std::move(url), ring, highMark, std::move(settings)), fetcher_(settings_.limits) {
+  start();
 }
 
 HlsSource::~HlsSource() {
   stop();
 }
 
-void HlsSource::requestStop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_.store(true);
-  }
-  stopCv_.notify_all();
-  headersCv_.notify_all();
-  fetcher_.cancel();
-}
-
-void HlsSource::stop() {
-  requestStop();
-  if (thread_.joinable()) thread_.join();
-}
-
 int HlsSource::waitForHeaders() {
   std::unique_lock lock(mutex_);
   const bool done = headersCv_.wait_until(lock, settings_.openDeadline, [&] {
-    return headersDone_ || ended_ || stopRequested_.load();
+    return headersDone_ || ended_ || stopRequested();
   });
   if (headersDone_) return BASS_OK;
   if (!done) {
@@ -85,7 +66,7 @@ int HlsSource::waitForHeaders() {
     requestStop();
     return BASS_ERROR_TIMEOUT;
   }
-  if (stopRequested_.load() && !ended_) return BASS_ERROR_ENDED;
+  if (stopRequested() && !ended_) return BASS_ERROR_ENDED;
   return error_ != BASS_OK ? error_ : BASS_ERROR_FILEFORM;
 }
 
@@ -133,32 +114,8 @@ int HlsSource::error() const {
   return error_;
 }
 
-std::optional<StreamSource::Clock::time_point> HlsSource::firstFullAt() const {
-  std::lock_guard lock(mutex_);
-  return firstFullAt_;
-}
-
-void HlsSource::setHeld(bool held) {
-  {
-    std::lock_guard lock(mutex_);
-    held_ = held;
-  }
-  stopCv_.notify_all();
-}
-
-bool HlsSource::sleepFor(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  return !stopCv_.wait_for(lock, wait, [&] { return stopRequested_.load(); });
-}
-
-bool HlsSource::waitWhileHeld() {
-  std::unique_lock lock(mutex_);
-  stopCv_.wait(lock, [&] { return stopRequested_.load() || !held_; });
-  return !stopRequested_.load();
-}
-
 void HlsSource::finish(int error) {
-  link_.store(HttpSource::kEnded);
+  link_.store(kEnded);
   ring_.finish();
   {
     std::lock_guard lock(mutex_);
@@ -187,7 +144,7 @@ void HlsSource::publishHeaders(const std::string& type) {
 }
 
 HlsSource::Step HlsSource::classify(const FetchResult& r) const {
-  if (stopRequested_.load()) return Step::kStopped;
+  if (stopRequested()) return Step::kStopped;
   if (r.error == BASS_OK) return Step::kOk;
   if (r.tooLarge) return Step::kFatal;
   if (r.result == CURLE_HTTP_RETURNED_ERROR && (r.httpStatus == 404 || r.httpStatus == 410))
@@ -238,14 +195,11 @@ int HlsSource::reload() {
 
 bool HlsSource::writeAll(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    if (stopRequested_.load()) return false;
+    if (stopRequested()) return false;
     const std::size_t high = highMark_.load();
     const std::size_t level = ring_.level();
     if (level >= high) {
-      {
-        std::lock_guard lock(mutex_);
-        if (!firstFullAt_) firstFullAt_ = Clock::now();
-      }
+      markFull();
       // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
       if (!ring_.waitForLevelAtMost(high * 3 / 4)) return false;
       continue;
@@ -389,7 +343,7 @@ void HlsSource::run() {
   } catch (const std::bad_alloc&) {
     error = BASS_ERROR_MEM;
   }
-  if (stopRequested_.load()) return finish(BASS_OK);
+  if (stopRequested()) return finish(BASS_OK);
   if (error != BASS_OK) return finish(error);
 
   std::uint64_t next = media_.mediaSequence;
@@ -427,9 +381,10 @@ void HlsSource::run() {
       finish(failure);
       return false;
     }
-    link_.store(HttpSource::kReconnecting);
+    link_.store(kReconnecting);
     ++attempts;
-    if (!sleepFor(wait) || !waitWhileHeld()) {
+    bool wasHeld = false;
+    if (!sleepFor(wait) || !waitWhileHeld(wasHeld)) {
       finish(BASS_OK);
       return false;
     }
@@ -437,7 +392,7 @@ void HlsSource::run() {
   };
 
   try {
-    while (!stopRequested_.load()) {
+    while (!stopRequested()) {
       const auto it = std::find_if(media_.segments.begin(), media_.segments.end(),
                                    [&](const HlsSegment& s) { return s.sequence == next; });
       if (it == media_.segments.end() && !media_.segments.empty() &&
@@ -459,7 +414,7 @@ void HlsSource::run() {
         }
         const int loaded = reload();
         lastLoad = Clock::now();
-        if (stopRequested_.load()) return finish(BASS_OK);
+        if (stopRequested()) return finish(BASS_OK);
         if (loaded != BASS_OK) {
           if (!waitOutOutage(loaded)) return;
           continue;
@@ -476,8 +431,8 @@ void HlsSource::run() {
           ++next;
           missingInARow = 0;
           inOutage = false;
-          if (link_.load() == HttpSource::kReconnecting) reconnects_.fetch_add(1);
-          link_.store(HttpSource::kConnected);
+          if (link_.load() == kReconnecting) reconnects_.fetch_add(1);
+          link_.store(kConnected);
           break;
         case Step::kSkip:
           // Missing from the live window (or undecryptable): the listener hears the next one.

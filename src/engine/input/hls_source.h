@@ -4,8 +4,8 @@
 //
 // Threads: run() is the download thread (playlist loads, segment, key and init-segment
 // fetches, ring writes); every public member may be called from any thread. Shared
-// state is guarded by `mutex_`; counters are atomics. stop() sets the flag, cancels
-// the fetch under way and wakes every wait; the owner aborts the ring first.
+// state is guarded by ThreadedSource's `mutex_`; counters are atomics. stop() sets the
+// flag, cancels the fetch under way and wakes every wait; the owner aborts the ring first.
 //
 // The decoder starts afresh where the ring carries a boundary, exactly as after an
 // HTTP reconnect: at a discontinuity tag, when the segment format changes, and after
@@ -17,23 +17,17 @@
 // the HTTP source's waits (at once, base, 2 x base ... for at most the limit).
 #include <array>
 #include <chrono>
-#include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include "engine/buffer/byte_ring.h"
-#include "engine/input/connection_limits.h"
 #include "engine/input/hls_playlist.h"
 #include "engine/input/http_fetch.h"
-#include "engine/input/stream_source.h"
+#include "engine/input/threaded_source.h"
 
 namespace orvanta::engine {
 
-class HlsSource final : public StreamSource {
+class HlsSource final : public ThreadedSource {
  public:
   // A segment larger than this is no audio segment.
   static constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
@@ -46,13 +40,9 @@ class HlsSource final : public StreamSource {
   // Starts the download thread at once. The ring must outlive the source.
   HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
   ~HlsSource() override;
-  HlsSource(const HlsSource&) = delete;
-  HlsSource& operator=(const HlsSource&) = delete;
 
   // BASS_OK once the playlist is loaded and the first segment's format is known.
   int waitForHeaders() override;
-  void requestStop() override;
-  void stop() override;
 
   std::vector<std::string> headerLines() const override;
   bool isIcyResponse() const override { return false; }
@@ -61,35 +51,23 @@ class HlsSource final : public StreamSource {
   bool hasIcyMetadata() const override { return false; }
   std::string lastMetadata() const override;
 
-  int connectionState() const override { return link_.load(); }
-  int reconnects() const override { return reconnects_.load(); }
   int error() const override;
   std::string failureReason() const override;
-  std::uint64_t downloadedBytes() const override { return downloaded_.load(); }
-  std::optional<Clock::time_point> firstFullAt() const override;
-
-  void setHighMark(std::size_t bytes) override { highMark_.store(bytes); }
-  void setHeld(bool held) override;
-  void setStreaming() override { streaming_.store(true); }
 
  private:
   enum class Step { kOk, kRetry, kSkip, kFatal, kStopped };
 
-  void run();
+  void run() override;
+  void wakeTransfer() noexcept override { fetcher_.cancel(); }
   int loadPlaylists();  // the first load: master (if any) to media playlist
   int reload();         // the media playlist again
   Step playSegment(const HlsSegment& segment, int& error);
   Step fetch(const std::string& url, std::size_t maxBytes, FetchResult& out);
   Step classify(const FetchResult& r) const;
   bool writeAll(std::span<const std::uint8_t> bytes);
-  bool sleepFor(std::chrono::milliseconds wait);  // false when stopped
-  bool waitWhileHeld();                           // false when stopped
   void publishHeaders(const std::string& type);
   void finish(int error);
 
-  const std::string url_;
-  ByteRing& ring_;
-  const SourceSettings settings_;
   HttpFetcher fetcher_;
 
   // Download thread only.
@@ -103,13 +81,10 @@ class HlsSource final : public StreamSource {
   bool boundaryDue_ = false;
   std::uint64_t written_ = 0;
 
-  mutable std::mutex mutex_;
-  std::condition_variable headersCv_;
-  std::condition_variable stopCv_;
+  // Guarded by mutex_.
   bool headersDone_ = false;
   bool ended_ = false;
   bool timedOut_ = false;
-  bool held_ = false;
   int error_ = 0;
   std::vector<std::string> headerLines_;
   std::string contentType_;
@@ -117,15 +92,6 @@ class HlsSource final : public StreamSource {
   // begins; the newest one the decoder has reached is the current title.
   mutable std::string title_;
   mutable std::deque<std::pair<std::uint64_t, std::string>> pendingTitles_;
-  std::optional<Clock::time_point> firstFullAt_;
-
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> streaming_{false};
-  std::atomic<int> link_{HttpSource::kConnected};
-  std::atomic<int> reconnects_{0};
-  std::atomic<std::size_t> highMark_;
-  std::atomic<std::uint64_t> downloaded_{0};
-  std::thread thread_;
 };
 
 }  // namespace orvanta::engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <climits>
+#include <optional>
 
 #include "engine/errors.h"
 #include "engine/input/curl_errors.h"
@@ -52,32 +52,20 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
   }
   lastActivity_ = Clock::now();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * limits_.connectTimeoutMs);
-  bool done = false;
-  CURLcode result = CURLE_OK;
-  while (!cancelled_.load()) {
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
-      if (msg->msg == CURLMSG_DONE) {
-        result = msg->data.result;
-        done = true;
-      }
-    }
-    if (done || running == 0) break;
-    const auto now = Clock::now();
+  const CurlMulti::Outcome outcome = multi_.perform([&]() -> std::optional<Clock::time_point> {
+    if (cancelled_.load()) return std::nullopt;
+    const bool headersIn = !out.headerLines.empty();
     auto deadline =
-        lastActivity_ +
-        std::chrono::milliseconds(out.headerLines.empty() ? limits_.connectTimeoutMs : limits_.readStallMs);
-    if (out.headerLines.empty()) deadline = std::min(deadline, headerDeadline);
-    if (now >= deadline) {
+        lastActivity_ + std::chrono::milliseconds(headersIn ? limits_.readStallMs : limits_.connectTimeoutMs);
+    if (!headersIn) deadline = std::min(deadline, headerDeadline);
+    if (Clock::now() >= deadline) {
       out.timedOut = true;
-      break;
+      return std::nullopt;
     }
-    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
-                    nullptr);
-  }
+    return deadline;
+  });
+  const bool done = outcome.done;
+  const CURLcode result = outcome.result;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.httpStatus);
   char* effective = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {

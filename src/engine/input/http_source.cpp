@@ -1,7 +1,6 @@
 #include "engine/input/http_source.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
 
 #include "engine/errors.h"
@@ -39,33 +38,15 @@ bool IsUnreachable(CURLcode result, bool timedOut) {
 }  // namespace
 
 HttpSource::HttpSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
-    : url_(std::move(url)),
-      ring_(ring),
-      settings_(settings),
+    : ThreadedSource(std::move(url), ring, highMark, std::move(settings)),
       requestHeaders_({"Icy-MetaData: 1"}),
       // libcurl takes these status lines for HTTP/1.0 200; "ICY 404" stays an error.
-      icyAliases_({"ICY 200 OK"}),
-      highMark_(highMark) {
-  thread_ = std::thread([this] { run(); });
+      icyAliases_({"ICY 200 OK"}) {
+  start();
 }
 
 HttpSource::~HttpSource() {
   stop();
-}
-
-void HttpSource::requestStop() {
-  {
-    // Under the lock, so that a reconnect wait cannot miss it.
-    std::lock_guard lock(mutex_);
-    stopRequested_.store(true);
-  }
-  stopCv_.notify_all();
-  multi_.wakeup();
-}
-
-void HttpSource::stop() {
-  requestStop();
-  if (thread_.joinable()) thread_.join();
 }
 
 int HttpSource::waitForHeaders() {
@@ -113,11 +94,6 @@ int HttpSource::error() const {
 std::string HttpSource::failureReason() const {
   std::lock_guard lock(mutex_);
   return reason_;
-}
-
-std::optional<HttpSource::Clock::time_point> HttpSource::firstFullAt() const {
-  std::lock_guard lock(mutex_);
-  return firstFullAt_;
 }
 
 void HttpSource::setUpTransfer() {
@@ -172,7 +148,7 @@ void HttpSource::run() {
     link_.store(kReconnecting);
     ++attempts;
     bool wasHeld = false;
-    if (!waitBeforeRetry(wait) || !waitWhileHeld(wasHeld) || stopping()) return finishTransfer(BASS_OK);
+    if (!sleepFor(wait) || !waitWhileHeld(wasHeld) || stopping()) return finishTransfer(BASS_OK);
     if (wasHeld) {
       // The listener comes back: a fresh start, at once and with the whole time limit.
       attempts = 1;
@@ -180,21 +156,6 @@ void HttpSource::run() {
       serverWasDown = false;
     }
   }
-}
-
-void HttpSource::setHeld(bool held) {
-  {
-    std::lock_guard lock(mutex_);
-    held_ = held;
-  }
-  stopCv_.notify_all();
-}
-
-bool HttpSource::waitWhileHeld(bool& wasHeld) {
-  std::unique_lock lock(mutex_);
-  wasHeld = held_;
-  stopCv_.wait(lock, [&] { return stopRequested_.load() || !held_; });
-  return !stopRequested_.load();
 }
 
 bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const {
@@ -214,11 +175,6 @@ bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) c
   if (end.gotResponse && !end.endless) return false;
   if (end.timedOut) return true;
   return ShouldRetryTransfer(end.result, end.httpStatus, notFoundMayHeal);
-}
-
-bool HttpSource::waitBeforeRetry(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  return !stopCv_.wait_for(lock, wait, [&] { return stopRequested_.load(); });
 }
 
 HttpSource::TransferEnd HttpSource::transfer() {
@@ -242,57 +198,10 @@ HttpSource::TransferEnd HttpSource::transfer() {
   lastActivity_ = Clock::now();
   const std::uint64_t bytesBefore = downloaded_.load();
   const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.limits.connectTimeoutMs);
-  CURLcode result = CURLE_OK;
-  bool done = false;
   bool timedOut = false;
-  while (!stopping()) {
-    if (paused_) {
-      // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
-      if (!ring_.waitForLevelAtMost(lowMark()) || stopping()) break;
-      paused_ = false;  // before resuming: libcurl may deliver the held data right here
-      curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
-      lastActivity_ = Clock::now();
-      drySamples_.clear();  // the pause was no shortfall of the server's
-    }
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
-      if (msg->msg == CURLMSG_DONE) {
-        result = msg->data.result;
-        done = true;
-      }
-    }
-    if (done || running == 0) break;
-    if (paused_) continue;
-
-    const auto now = Clock::now();
-    // Until this connection's headers are in, a silent server gets the connect timeout.
-    const bool streaming = streaming_.load();
-    const bool live = streaming && responseStarted_;
-    const auto stallLimit =
-        live ? std::chrono::milliseconds(settings_.limits.readStallMs) : settings_.limits.firstByte();
-    auto deadline = lastActivity_ + stallLimit;
-    if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
-    // Creation has a limit of its own that no trickle of bytes extends.
-    if (!streaming) deadline = std::min(deadline, settings_.openDeadline);
-    if (live) {
-      if (starving(now)) {
-        timedOut = true;
-        break;
-      }
-      deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall
-                                        ? now + kDryCheck
-                                        : lastActivity_ + kDryStall);
-    }
-    if (now >= deadline) {
-      timedOut = true;
-      break;
-    }
-    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
-                    nullptr);
-  }
+  const CurlMulti::Outcome outcome = multi_.perform([&] { return nextWait(headerDeadline, timedOut); });
+  const bool done = outcome.done;
+  const CURLcode result = outcome.result;
 
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -322,6 +231,44 @@ HttpSource::TransferEnd HttpSource::transfer() {
     end.error = BASS_ERROR_FILEOPEN;
   }
   return end;
+}
+
+std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_point headerDeadline,
+                                                                  bool& timedOut) {
+  if (stopping()) return std::nullopt;
+  if (paused_) {
+    // Back-pressure: sleep until the decoder has made room (or the stream is stopped).
+    if (!ring_.waitForLevelAtMost(lowMark()) || stopping()) return std::nullopt;
+    paused_ = false;  // before resuming: libcurl may deliver the held data right here
+    curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+    lastActivity_ = Clock::now();
+    drySamples_.clear();  // the pause was no shortfall of the server's
+    return Clock::time_point::min();  // on at once
+  }
+  const auto now = Clock::now();
+  // Until this connection's headers are in, a silent server gets the connect timeout.
+  const bool streaming = streaming_.load();
+  const bool live = streaming && responseStarted_;
+  const auto stallLimit =
+      live ? std::chrono::milliseconds(settings_.limits.readStallMs) : settings_.limits.firstByte();
+  auto deadline = lastActivity_ + stallLimit;
+  if (!responseStarted_) deadline = std::min(deadline, headerDeadline);
+  // Creation has a limit of its own that no trickle of bytes extends.
+  if (!streaming) deadline = std::min(deadline, settings_.openDeadline);
+  if (live) {
+    if (starving(now)) {
+      timedOut = true;
+      return std::nullopt;
+    }
+    deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall
+                                      ? now + kDryCheck
+                                      : lastActivity_ + kDryStall);
+  }
+  if (now >= deadline) {
+    timedOut = true;
+    return std::nullopt;
+  }
+  return deadline;
 }
 
 bool HttpSource::starving(Clock::time_point now) {
@@ -439,10 +386,7 @@ std::size_t HttpSource::onBody(const char* data, std::size_t size) {
   const std::size_t high = highMark_.load();
   const std::size_t level = ring_.level();
   if (level >= high || size > ring_.capacity() - level) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!firstFullAt_ && level >= high) firstFullAt_ = Clock::now();
-    }
+    if (level >= high) markFull();
     if (size > ring_.capacity()) return 0;  // cannot ever fit; libcurl keeps chunks far smaller
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
@@ -460,10 +404,7 @@ std::size_t HttpSource::onBody(const char* data, std::size_t size) {
         std::lock_guard lock(mutex_);
         lastMeta_ = std::move(block);
       });
-  if (ring_.level() >= high) {
-    std::lock_guard lock(mutex_);
-    if (!firstFullAt_) firstFullAt_ = Clock::now();
-  }
+  if (ring_.level() >= high) markFull();
   return size;
 }
 

@@ -5,7 +5,8 @@
 // thread (the UI thread and the decoder thread read state, stop() comes from the
 // owner). The libcurl handles are touched only on the download thread; the others
 // reach it through CurlMulti::wakeup() and the ring's condition variables. Shared
-// state (headers, metadata, status) is guarded by `mutex_`; plain flags are atomics.
+// state (headers, metadata, status) is guarded by ThreadedSource's `mutex_`; plain
+// flags are atomics.
 //
 // Back-pressure: when the ring holds `highMark` bytes the write callback pauses the
 // transfer; the thread then sleeps on the ring until the level falls to the low mark
@@ -18,89 +19,52 @@
 // the ring where the new connection's bytes begin. TLS failures and 4xx answers end
 // it (a 404 only after ReconnectPolicy::notFoundMs, see ShouldRetryTransfer). While the
 // listener has paused, attempts wait for Resume, so a pause of any length never
-// uses up the time limit. The waits sleep on `stopCv_`, so
-// stop() ends them at once.
+// uses up the time limit. The waits are ThreadedSource's, so stop() ends them at once.
 //
 // Stopping: requestStop() marks the stop before anything is woken, so a transfer that
 // a woken wait ends is never taken for a drop; once marked, no connection is made.
 //
 // Until the format is known (setStreaming) the transfer also ends at `openDeadline`,
 // however slowly the server keeps sending: creation never waits without limit.
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/buffer/byte_ring.h"
 #include "engine/input/curl_easy.h"
 #include "engine/input/curl_multi.h"
-#include "engine/input/connection_limits.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
+#include "engine/input/threaded_source.h"
 
 namespace orvanta::engine {
 
-class HttpSource {
+class HttpSource final : public ThreadedSource {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // Starts the download thread at once. The ring must outlive the source.
   HttpSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
-  ~HttpSource();
-  HttpSource(const HttpSource&) = delete;
-  HttpSource& operator=(const HttpSource&) = delete;
+  ~HttpSource() override;
 
   // Blocks until the final response's headers are in (BASS_OK) or the transfer failed
   // first (its error code).
-  int waitForHeaders();
-
-  // Marks the stop and wakes the thread without waiting for it; any thread, any time.
-  // From then on the source makes no connection.
-  void requestStop();
-  // requestStop(), then joins the thread. The owner aborts the ring after requestStop()
-  // when the thread may be waiting on it.
-  void stop();
+  int waitForHeaders() override;
 
   // The final response's status line and header lines as received, without CR LF.
-  std::vector<std::string> headerLines() const;
-  bool isIcyResponse() const;
-  std::string contentType() const;
+  std::vector<std::string> headerLines() const override;
+  bool isIcyResponse() const override;
+  std::string contentType() const override;
   std::size_t metaint() const;
-  std::optional<int> icyBitrateKbps() const;
+  std::optional<int> icyBitrateKbps() const override;
   // The last metadata block received, empty when none came.
-  std::string lastMetadata() const;
-  bool hasIcyMetadata() const { return metaint() > 0; }
+  std::string lastMetadata() const override;
+  bool hasIcyMetadata() const override { return metaint() > 0; }
 
-  // What BASS_FILEPOS_CONNECTED reads: 1 while a connection delivers, 2 while
-  // reconnecting, 0 once the download has ended for good.
-  static constexpr int kEnded = 0;
-  static constexpr int kConnected = 1;
-  static constexpr int kReconnecting = 2;
-  int connectionState() const noexcept { return link_.load(); }
-  // Connections made after the first (reconnects).
-  int reconnects() const noexcept { return reconnects_.load(); }
   // BASS_OK, or the error that ended the transfer (also after the headers came).
-  int error() const;
+  int error() const override;
   // Why the transfer failed, in plain words; empty while it has not failed.
-  std::string failureReason() const;
-  std::uint64_t downloadedBytes() const noexcept { return downloaded_.load(); }
-  std::optional<Clock::time_point> firstFullAt() const;
-
-  // The fill target; the transfer pauses there. Any thread.
-  void setHighMark(std::size_t bytes) noexcept { highMark_.store(bytes); }
-  std::size_t highMark() const noexcept { return highMark_.load(); }
-  // While held (the listener paused), a dropped connection is not reconnected: the
-  // attempts, and the outage's clock, start when the hold ends. Any thread.
-  void setHeld(bool held);
-  // After the format is known the stall limit switches from the connect timeout.
-  void setStreaming() noexcept { streaming_.store(true); }
+  std::string failureReason() const override;
 
  private:
   // How one connection ended.
@@ -118,27 +82,24 @@ class HttpSource {
     bool refilled = false;  // brought at least a full buffer (highMark) of audio
   };
 
-  void run();
+  void run() override;
+  void wakeTransfer() noexcept override { multi_.wakeup(); }
   TransferEnd transfer();
   bool shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const;
-  bool waitBeforeRetry(std::chrono::milliseconds wait);  // false when stopped
-  bool waitWhileHeld(bool& wasHeld);                     // false when stopped
+  // The next round's wait for activity, nothing to end the transfer (`timedOut` tells why).
+  std::optional<Clock::time_point> nextWait(Clock::time_point headerDeadline, bool& timedOut);
   void setUpTransfer();
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
   void finishTransfer(int error, std::string reason = {});
   std::string describe(const TransferEnd& end) const;
-  bool stopping() const { return stopRequested_.load() || ring_.aborted(); }
+  bool stopping() const { return stopRequested() || ring_.aborted(); }
   bool starving(Clock::time_point now);
   std::size_t lowMark() const noexcept { return highMark_.load() * 3 / 4; }
 
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
-
-  const std::string url_;
-  ByteRing& ring_;
-  const SourceSettings settings_;
 
   // Download thread only.
   CurlEasy easy_;
@@ -161,10 +122,7 @@ class HttpSource {
   // kDryStall and a little more, for the stall rules.
   std::deque<std::pair<Clock::time_point, std::uint64_t>> drySamples_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable headersCv_;
-  std::condition_variable stopCv_;  // wakes a reconnect wait (stop, end of a hold)
-  bool held_ = false;
+  // Guarded by mutex_.
   bool headersDone_ = false;
   bool ended_ = false;
   int error_ = 0;
@@ -175,15 +133,6 @@ class HttpSource {
   std::size_t metaint_ = 0;
   std::optional<int> icyBitrate_;
   std::string lastMeta_;
-  std::optional<Clock::time_point> firstFullAt_;
-
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<int> link_{kConnected};
-  std::atomic<int> reconnects_{0};
-  std::atomic<bool> streaming_{false};
-  std::atomic<std::size_t> highMark_;
-  std::atomic<std::uint64_t> downloaded_{0};
-  std::thread thread_;
 };
 
 }  // namespace orvanta::engine

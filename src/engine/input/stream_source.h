@@ -1,14 +1,12 @@
 #pragma once
 // What a stream needs from the input that fills its byte ring: one HTTP/ICY
 // response (HttpSource) or an HLS playlist's segments (HlsSource). Both run their own
-// download thread; every member here may be called from any thread.
+// download thread (ThreadedSource); every member here may be called from any thread.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "engine/input/http_source.h"
 
 namespace orvanta::engine {
 
@@ -16,6 +14,12 @@ class StreamSource {
  public:
   using Clock = std::chrono::steady_clock;
   virtual ~StreamSource() = default;
+
+  // What BASS_FILEPOS_CONNECTED reads: 1 while a connection delivers, 2 while
+  // reconnecting, 0 once the download has ended for good.
+  static constexpr int kEnded = 0;
+  static constexpr int kConnected = 1;
+  static constexpr int kReconnecting = 2;
 
   // Blocks until the source knows what it delivers (BASS_OK) or failed (its code).
   virtual int waitForHeaders() = 0;
@@ -33,7 +37,7 @@ class StreamSource {
   // The last title the input itself carries ("StreamTitle='...';"), empty when none.
   virtual std::string lastMetadata() const = 0;
 
-  virtual int connectionState() const = 0;  // HttpSource::kEnded/kConnected/kReconnecting
+  virtual int connectionState() const = 0;  // kEnded, kConnected or kReconnecting
   virtual int reconnects() const = 0;
   virtual int error() const = 0;
   // Why it failed, in plain words (empty when it did not).
@@ -44,35 +48,6 @@ class StreamSource {
   virtual void setHighMark(std::size_t bytes) = 0;
   virtual void setHeld(bool held) = 0;
   virtual void setStreaming() = 0;
-};
-
-// The HTTP/ICY source behind the same face.
-class HttpStreamSource final : public StreamSource {
- public:
-  HttpStreamSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings)
-      : source_(std::move(url), ring, highMark, settings) {}
-
-  int waitForHeaders() override { return source_.waitForHeaders(); }
-  void requestStop() override { source_.requestStop(); }
-  void stop() override { source_.stop(); }
-  std::vector<std::string> headerLines() const override { return source_.headerLines(); }
-  bool isIcyResponse() const override { return source_.isIcyResponse(); }
-  std::string contentType() const override { return source_.contentType(); }
-  std::optional<int> icyBitrateKbps() const override { return source_.icyBitrateKbps(); }
-  bool hasIcyMetadata() const override { return source_.hasIcyMetadata(); }
-  std::string lastMetadata() const override { return source_.lastMetadata(); }
-  int connectionState() const override { return source_.connectionState(); }
-  int reconnects() const override { return source_.reconnects(); }
-  int error() const override { return source_.error(); }
-  std::string failureReason() const override { return source_.failureReason(); }
-  std::uint64_t downloadedBytes() const override { return source_.downloadedBytes(); }
-  std::optional<Clock::time_point> firstFullAt() const override { return source_.firstFullAt(); }
-  void setHighMark(std::size_t bytes) override { source_.setHighMark(bytes); }
-  void setHeld(bool held) override { source_.setHeld(held); }
-  void setStreaming() override { source_.setStreaming(); }
-
- private:
-  HttpSource source_;
 };
 
 }  // namespace orvanta::engine
