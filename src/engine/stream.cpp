@@ -53,7 +53,8 @@ std::string Stream::failureReason() const {
 }
 
 SourceSettings Stream::sourceSettings() {
-  openDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.limits.openTimeoutMs);
+  openDeadline_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.limits.openTimeoutMs);
   SourceSettings s{settings_.limits, settings_.reconnect, openDeadline_, {}};
   s.silenceMs = [this] {
     return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
@@ -272,7 +273,8 @@ void Stream::onReceived(std::span<const std::uint8_t> bytes) {
     return;
   }
   if (received_ == Received::kUnknown) {
-    received_ = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0 ? Received::kOgg : Received::kOther;
+    received_ =
+        bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0 ? Received::kOgg : Received::kOther;
   }
   if (received_ == Received::kOgg) {
     recordOggPieces(oggLinks_.feed(bytes));

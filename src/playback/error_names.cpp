@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-static_assert(kEngineErrors.front().code == BASS_ERROR_UNKNOWN, "a code without a name of its own reads as the first");
+static_assert(kEngineErrors.front().code == BASS_ERROR_UNKNOWN,
+              "a code without a name of its own reads as the first");
 
 std::string_view AudioErrorName(int code) noexcept {
   for (const auto& error : kEngineErrors) {

@@ -13,7 +13,7 @@
 #include "engine/audio_engine.h"
 #include "engine/buffer/byte_ring.h"
 #include "engine/decoder/format_hint.h"
-#include "engine/input/curl_errors.h"
+#include "engine/lib/curl/curl_errors.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 #include "engine/input/playlist.h"

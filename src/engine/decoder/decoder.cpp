@@ -4,13 +4,13 @@
 #include <new>
 #include <optional>
 
-#include "engine/errors.h"
-#include "engine/decoder/avio_context.h"
-#include "engine/decoder/codec_context.h"
-#include "engine/decoder/format_context.h"
 #include "engine/decoder/format_hint.h"
-#include "engine/decoder/swr_context.h"
+#include "engine/errors.h"
 #include "engine/input/id3_tags.h"
+#include "engine/lib/ffmpeg/avio_context.h"
+#include "engine/lib/ffmpeg/codec_context.h"
+#include "engine/lib/ffmpeg/format_context.h"
+#include "engine/lib/ffmpeg/swr_context.h"
 #include "engine/thread_name.h"
 
 extern "C" {
@@ -326,7 +326,8 @@ void Decoder::decodeLoop() {
     }
     AVCodecContext* codec = d.codec->get();
     if (d.packet->stream_index == d.id3Index && d.packet->size > 0) {
-      auto title = Id3StreamTitle(std::span<const std::uint8_t>(d.packet->data, static_cast<std::size_t>(d.packet->size)));
+      auto title = Id3StreamTitle(
+          std::span<const std::uint8_t>(d.packet->data, static_cast<std::size_t>(d.packet->size)));
       if (!title.empty()) {
         std::lock_guard lock(mutex_);
         commentTitle_ = std::move(title);

@@ -12,8 +12,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/decoder/codec_context.h"
-#include "engine/decoder/swr_context.h"
+#include "engine/lib/ffmpeg/codec_context.h"
+#include "engine/lib/ffmpeg/swr_context.h"
 
 namespace orvanta::engine {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "engine/errors.h"
 #include "engine/input/aes128.h"
-#include "engine/input/curl_errors.h"
 #include "engine/input/id3_tags.h"
+#include "engine/lib/curl/curl_errors.h"
 #include "engine/thread_name.h"
 
 namespace orvanta::engine {
@@ -56,9 +56,8 @@ HlsSource::~HlsSource() {
 
 int HlsSource::waitForHeaders() {
   std::unique_lock lock(mutex_);
-  const bool done = headersCv_.wait_until(lock, settings_.openDeadline, [&] {
-    return headersDone_ || ended_ || stopRequested();
-  });
+  const bool done = headersCv_.wait_until(lock, settings_.openDeadline,
+                                          [&] { return headersDone_ || ended_ || stopRequested(); });
   if (headersDone_) return BASS_OK;
   if (!done) {
     timedOut_ = true;

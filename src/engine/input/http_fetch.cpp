@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/errors.h"
-#include "engine/input/curl_errors.h"
+#include "engine/lib/curl/curl_errors.h"
 
 namespace orvanta::engine {
 namespace {

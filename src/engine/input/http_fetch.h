@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/curl_easy.h"
-#include "engine/input/curl_multi.h"
 #include "engine/input/connection_limits.h"
+#include "engine/lib/curl/curl_easy.h"
+#include "engine/lib/curl/curl_multi.h"
 
 namespace orvanta::engine {
 

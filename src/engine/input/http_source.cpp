@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/errors.h"
-#include "engine/input/curl_errors.h"
 #include "engine/input/playlist.h"
+#include "engine/lib/curl/curl_errors.h"
 #include "engine/thread_name.h"
 
 namespace orvanta::engine {
@@ -131,7 +131,8 @@ void HttpSource::run() {
       serverWasDown = false;
     }
     const auto& policy = settings_.reconnect;
-    const bool notFoundMayHeal = serverWasDown || now - outageStart < std::chrono::milliseconds(policy.notFoundMs);
+    const bool notFoundMayHeal =
+        serverWasDown || now - outageStart < std::chrono::milliseconds(policy.notFoundMs);
     if (!shouldReconnect(end, notFoundMayHeal)) return finishTransfer(end.error, describe(end));
     serverWasDown = serverWasDown || (!end.gotResponse && IsUnreachable(end.result, end.timedOut));
     // The first attempt goes at once (the buffer still plays); then the waits grow.
@@ -165,9 +166,8 @@ bool HttpSource::shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) c
   // closes) dropped like any later connection. A list is read to its end, never again.
   // Past the creation's time limit the creation has failed: no connection follows.
   if (!streaming_.load() && Clock::now() >= settings_.openDeadline) return false;
-  if (!streaming_.load() &&
-      !(end.gotResponse && end.endless && end.delivered &&
-        GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
+  if (!streaming_.load() && !(end.gotResponse && end.endless && end.delivered &&
+                              GuessPlaylist(contentType(), url_) == PlaylistGuess::kNotPlaylist)) {
     return false;
   }
   if (end.malformed || end.error == BASS_ERROR_MEM) return false;
@@ -197,7 +197,8 @@ HttpSource::TransferEnd HttpSource::transfer() {
   }
   lastActivity_ = Clock::now();
   const std::uint64_t bytesBefore = downloaded_.load();
-  const auto headerDeadline = lastActivity_ + std::chrono::milliseconds(2 * settings_.limits.connectTimeoutMs);
+  const auto headerDeadline =
+      lastActivity_ + std::chrono::milliseconds(2 * settings_.limits.connectTimeoutMs);
   bool timedOut = false;
   const CurlMulti::Outcome outcome = multi_.perform([&] { return nextWait(headerDeadline, timedOut); });
   const bool done = outcome.done;
@@ -242,7 +243,7 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
     paused_ = false;  // before resuming: libcurl may deliver the held data right here
     curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     lastActivity_ = Clock::now();
-    drySamples_.clear();  // the pause was no shortfall of the server's
+    drySamples_.clear();              // the pause was no shortfall of the server's
     return Clock::time_point::min();  // on at once
   }
   const auto now = Clock::now();

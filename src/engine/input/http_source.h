@@ -33,11 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/curl_easy.h"
-#include "engine/input/curl_multi.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 #include "engine/input/threaded_source.h"
+#include "engine/lib/curl/curl_easy.h"
+#include "engine/lib/curl/curl_multi.h"
 
 namespace orvanta::engine {
 

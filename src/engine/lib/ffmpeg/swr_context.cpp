@@ -1,4 +1,4 @@
-#include "engine/decoder/swr_context.h"
+#include "engine/lib/ffmpeg/swr_context.h"
 
 namespace orvanta::engine {
 

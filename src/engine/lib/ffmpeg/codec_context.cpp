@@ -1,2 +1,2 @@
 // CodecContext is header-only; this file keeps one source per wrapper.
-#include "engine/decoder/codec_context.h"
+#include "engine/lib/ffmpeg/codec_context.h"

@@ -1,4 +1,4 @@
-#include "engine/input/curl_easy.h"
+#include "engine/lib/curl/curl_easy.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "engine/input/curl_multi.h"
+#include "engine/lib/curl/curl_multi.h"
 
 #include <algorithm>
 #include <climits>
@@ -45,7 +45,8 @@ CurlMulti::Outcome CurlMulti::perform(const std::function<std::optional<Clock::t
     if (*until <= now) continue;
     // One more millisecond: poll's timeout is whole milliseconds and must not end early.
     const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(*until - now).count() + 1;
-    curl_multi_poll(handle_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)), nullptr);
+    curl_multi_poll(handle_.get(), nullptr, 0, static_cast<int>(std::min<long long>(waitMs, INT_MAX)),
+                    nullptr);
   }
 }
 

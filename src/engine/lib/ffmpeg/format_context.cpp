@@ -1,4 +1,4 @@
-#include "engine/decoder/format_context.h"
+#include "engine/lib/ffmpeg/format_context.h"
 
 namespace orvanta::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/decoder/avio_context.h"
+#include "engine/lib/ffmpeg/avio_context.h"
 
 #include <new>
 

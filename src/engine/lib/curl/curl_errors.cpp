@@ -1,4 +1,4 @@
-#include "engine/input/curl_errors.h"
+#include "engine/lib/curl/curl_errors.h"
 
 #include <cerrno>
 
