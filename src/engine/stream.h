@@ -39,8 +39,8 @@ namespace orvanta::engine {
 struct StreamSettings {
   static constexpr int kDefaultBufferMs = 2000;
   int bufferMs = kDefaultBufferMs;  // fill target, in ms of audio at the stream's bit rate
-  TimeLimits limits;
-  ReconnectPolicy reconnect;
+  TimeLimits limits{};
+  ReconnectPolicy reconnect{};
   int outputRate = 44100;
   int outputChannels = 2;
 };

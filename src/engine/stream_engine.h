@@ -35,10 +35,10 @@ struct EngineOptions {
   // For the "disk" driver: the raw output file.
   std::string diskOutputPath;
   // Connection and creation limits; connectTimeoutMs is where BASS_CONFIG_NET_TIMEOUT starts.
-  TimeLimits limits;
+  TimeLimits limits{};
   // Fill target in ms of audio (see docs/engine.md for why 2000).
   int bufferMs = StreamSettings::kDefaultBufferMs;
-  ReconnectPolicy reconnect;
+  ReconnectPolicy reconnect{};
 };
 
 class StreamEngine final : public AudioEngine {

@@ -14,6 +14,7 @@
 #include "engine/buffer/byte_ring.h"
 #include "engine/decoder/format_hint.h"
 #include "engine/lib/curl/curl_errors.h"
+#include "engine/input/connection_limits.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 #include "engine/input/playlist.h"
@@ -207,6 +208,23 @@ TEST(ErrorCodes, OnlyFailuresThatHealByWaitingAreRetried) {
     SCOPED_TRACE(std::string(curl_easy_strerror(c.result)) + " " + std::to_string(c.status));
     EXPECT_EQ(ShouldRetryTransfer(c.result, c.status, c.notFoundMayHeal), c.retry);
   }
+}
+
+// The one schedule both sources wait by: at once, then base doubling up to the longest
+// wait, within the outage's limit; no overflow however many attempts an outage makes.
+TEST(ReconnectPolicy, WaitsDoubleUpToTheLongestWithinTheLimit) {
+  using std::chrono::milliseconds;
+  const ReconnectPolicy policy{.baseMs = 1000, .maxWaitMs = 30000, .limitMs = 300000, .notFoundMs = 20000};
+  const struct {
+    int attempt;
+    long long waitMs;
+  } cases[] = {{0, 0}, {1, 1000}, {2, 2000}, {3, 4000}, {5, 16000}, {6, 30000}, {40, 30000}, {1000000, 30000}};
+  for (const auto& c : cases) EXPECT_EQ(policy.waitBefore(c.attempt), milliseconds(c.waitMs)) << c.attempt;
+  EXPECT_EQ(ReconnectPolicy{.baseMs = 0}.waitBefore(1), milliseconds(1));  // never a busy retry
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(policy.allows(start, start + milliseconds(300000)));
+  EXPECT_FALSE(policy.allows(start, start + milliseconds(300001)));
+  EXPECT_FALSE(ReconnectPolicy{.limitMs = 0}.enabled());
 }
 
 TEST(HeaderNumbers, DigitsOnlyWithBlanksAroundThem) {

@@ -55,8 +55,8 @@ struct ReconnectPolicy {
 
 // What a stream hands its source (HTTP/ICY or HLS).
 struct SourceSettings {
-  TimeLimits limits;
-  ReconnectPolicy reconnect;
+  TimeLimits limits{};
+  ReconnectPolicy reconnect{};
   // Before the format is known the transfer ends here whatever arrives (max: never).
   std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
   // Silence the listener has heard so far because the stream ran dry, in ms (any
