@@ -10,6 +10,7 @@
 #include "engine/lib/ffmpeg/avio_context.h"
 #include "engine/lib/ffmpeg/codec_context.h"
 #include "engine/lib/ffmpeg/format_context.h"
+#include "engine/lib/ffmpeg/frame_packet.h"
 #include "engine/lib/ffmpeg/swr_context.h"
 #include "engine/thread_name.h"
 
@@ -27,13 +28,6 @@ constexpr std::int64_t kStreamInfoBytes = 8 * 1024;
 // MPEG-TS names its streams only in its tables: a little more to find the audio.
 constexpr std::int64_t kTransportStreamInfoBytes = 32 * 1024;
 
-struct PacketFree {
-  void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const noexcept { av_frame_free(&f); }
-};
-
 struct ChannelLayout {
   AVChannelLayout layout{};
   ChannelLayout() = default;
@@ -49,8 +43,8 @@ struct Decoder::Impl {
   FormatContext format;
   std::optional<CodecContext> codec;
   SwrContextHandle swr;
-  std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
-  std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
+  FramePtr frame{av_frame_alloc()};
   int streamIndex = -1;
   int id3Index = -1;  // timed ID3 metadata beside the audio (HLS in MPEG-TS)
   std::vector<float> converted;

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/lib/ffmpeg/codec_context.h"
+#include "engine/lib/ffmpeg/frame_packet.h"
 #include "engine/lib/ffmpeg/swr_context.h"
 
 namespace orvanta::engine {
@@ -34,21 +35,14 @@ struct OggOpusWriter::Impl {
       avformat_free_context(ctx);
     }
   };
-  struct FreeFrame {
-    void operator()(AVFrame* f) const noexcept { av_frame_free(&f); }
-  };
-  struct FreePacket {
-    void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
-  };
-
-  explicit Impl(const AVCodec* codec) : codec(codec) {}
+  explicit Impl(const AVCodec* encoder) : codec(encoder) {}
 
   CodecContext codec;
   std::unique_ptr<AVFormatContext, FreeOutput> output;
   AVStream* stream = nullptr;
   SwrContextHandle swr;
-  std::unique_ptr<AVFrame, FreeFrame> frame{av_frame_alloc()};
-  std::unique_ptr<AVPacket, FreePacket> packet{av_packet_alloc()};
+  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
   std::vector<float> pending;  // 48 kHz samples not yet a whole encoder frame
   std::vector<float> converted;
   int channels = 2;
