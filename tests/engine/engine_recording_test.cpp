@@ -12,7 +12,7 @@
 
 #include "engine_fixture.h"
 #include "fixture_server.h"
-#include "playback/stream_recorder.h"
+#include "recording/stream_recorder.h"
 
 namespace orvanta::engine {
 namespace {
