@@ -1,14 +1,15 @@
-// Recording stations that write their titles or content types in the other accepted
-// ways: titles quoted with '"' or not quoted at all, and Ogg sent as audio/vorbis. Scripted
-// stations on 127.0.0.1, the real engine, a StreamRecorder, and the files read back.
+// Recording what plays: a scripted ICY station whose title changes at known stream
+// positions, the real engine handing its bytes to a StreamRecorder, and the files read
+// back (bytes and ffprobe durations). Titles quoted with ' or " or not quoted, Ogg under
+// each of its content types. Failures stop the recording, never the stream.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
+#include <fstream>
 
 #include "engine/engine_fixture.h"
 #include "fixture_server.h"
@@ -17,135 +18,259 @@
 namespace orvanta::engine {
 namespace {
 
+using namespace std::chrono_literals;
 using test::CreateStream;
 using test::FixtureConnection;
 using test::FixtureServer;
 using test::WaitUntil;
 
 constexpr std::size_t kMetaint = 16000;  // one second of 128 kbit/s MP3
+constexpr double kFrameSeconds = 1152.0 / 44100.0;
 
-class RecordingStations : public ::testing::Test {
+double ProbeDuration(const std::filesystem::path& path) {
+  const std::string command =
+      "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1.0;
+  char line[64] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return got ? std::atof(line) : -1.0;
+}
+
+class EngineRecording : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::StartLikeTheProgram(engine_));
     folder_ = std::filesystem::temp_directory_path() /
-              ("orvanta-recst-" + std::to_string(::getpid()) + "-" +
+              ("orvanta-rec-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
+    audio_ = test::Media("tone_1000_44k_stereo.mp3");
+    RouteStation("/radio",
+                 {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
+  }
+
+  // An MP3 station whose metadata blocks come one a second: titles at known places, as
+  // A after the 1st second, B after the 3rd, C after the 5th.
+  void RouteStation(const std::string& path, const std::vector<std::string>& blocks) {
+    const std::string wire = FixtureServer::WithIcyMetadata(audio_, kMetaint, blocks);
+    server_.route(path, [wire](FixtureConnection& c) {
+      c.send(
+          test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
+      c.sendPaced(wire, 48 * 1024);
+      c.stall();
+    });
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::shared_ptr<StreamRecorder> Recorder(const std::filesystem::path& folder) {
     auto counter = std::make_shared<int>(0);
-    return std::make_shared<StreamRecorder>(RecorderOptions{
-        folder, "Station", [counter] { return "2026-01-01 00-00-0" + std::to_string((*counter)++); }, {}});
-  }
-
-  // Plays `path` to the end of `total` bytes with a recorder attached; the recorder closed.
-  std::shared_ptr<StreamRecorder> RecordToTheEnd(const std::string& path, std::size_t total,
-                                                 const std::filesystem::path& folder,
-                                                 const std::shared_ptr<std::atomic<bool>>& recording = {}) {
-    const HSTREAM h = CreateStream(engine_, server_.url(path));
-    EXPECT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
-    if (h == 0) return nullptr;
-    auto recorder = Recorder(folder);
-    EXPECT_TRUE(engine_.SetRecordingSink(h, recorder));
-    if (recording) recording->store(true);
-    EXPECT_TRUE(engine_.BASS_ChannelPlay(h, false));
-    EXPECT_TRUE(WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == total; }));
-    EXPECT_TRUE(engine_.SetRecordingSink(h, nullptr));
-    recorder->close();
-    engine_.BASS_StreamFree(h);
-    return recorder;
+    return std::make_shared<StreamRecorder>(RecorderOptions{folder, "Rec FM / Loopback", [counter] {
+                                                              return "2026-01-01 00-00-0" +
+                                                                     std::to_string((*counter)++);
+                                                            },
+                                                            {}});
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
   FixtureServer server_;
   std::filesystem::path folder_;
+  std::string audio_;
 };
 
-// Each title its own file, named after it, however the station writes StreamTitle.
-TEST_F(RecordingStations, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle) {
+TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlocks) {
+  const HSTREAM h = CreateStream(engine_, server_.url("/radio"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  auto recorder = Recorder(folder_);
+  ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+  ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+  recorder->close();
+  EXPECT_FALSE(recorder->failure().has_value());
+
+  const auto files = recorder->files();
+  ASSERT_GE(files.size(), 3u);
+  // The station's folder, named safely.
+  EXPECT_EQ(files.front().parent_path(), folder_ / "Rec FM _ Loopback");
+  std::string joined;
+  std::map<std::string, std::filesystem::path> byTitle;
+  for (const auto& f : files) {
+    const std::string bytes = FixtureServer::ReadFile(f.string());
+    EXPECT_EQ(bytes.find("StreamTitle"), std::string::npos) << f;
+    EXPECT_EQ(static_cast<unsigned char>(bytes.at(0)), 0xFF) << f << ": starts with a frame";
+    joined += bytes;
+    byTitle[f.filename().string()] = f;
+  }
+  // Nothing lost, nothing added: the files together are the stream's tail as sent.
+  EXPECT_TRUE(audio_.ends_with(joined));
+  const auto a = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 3) + " Artist - A.mp3");
+  const auto b = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 2) + " Artist - B.mp3");
+  const auto c = byTitle.find("2026-01-01 00-00-0" + std::to_string(files.size() - 1) + " Artist - C.mp3");
+  ASSERT_NE(a, byTitle.end());
+  ASSERT_NE(b, byTitle.end());
+  ASSERT_NE(c, byTitle.end());
+  // A and B each ran for 2 s of stream (two metadata intervals): within one frame.
+  for (const auto& file : {a->second, b->second}) {
+    const double seconds = ProbeDuration(file);
+    EXPECT_NEAR(seconds, 2.0, kFrameSeconds) << file;
+  }
+  EXPECT_GT(ProbeDuration(c->second), 0.5);
+  engine_.BASS_StreamFree(h);
+}
+
+// However the station writes StreamTitle, each title gets its own file named after it.
+TEST_F(EngineRecording, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle) {
   struct Case {
-    const char* what;
-    std::vector<std::string> blocks;  // one per metadata interval: A after the 1st second, B, C
+    const char* path;
+    std::vector<std::string> blocks;
     std::vector<std::string> titles;
   };
   const std::vector<Case> cases = {
-      {"double quotes",
+      {"/double",
        {"StreamTitle=\"O'Neil - A\";StreamUrl=\"x\";", "", "StreamTitle=\"O'Neil - B\";", "",
         "StreamTitle=\"O'Neil - C\";"},
        {"O'Neil - A", "O'Neil - B", "O'Neil - C"}},
-      {"no quotes",
+      {"/plain",
        {"StreamTitle=Plain - A;StreamUrl=x;", "", "StreamTitle=Plain - B;", "", "StreamTitle=Plain - C"},
        {"Plain - A", "Plain - B", "Plain - C"}},
   };
-  const std::string audio = test::Media("tone_1000_44k_stereo.mp3");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string wire = FixtureServer::WithIcyMetadata(audio, kMetaint, c.blocks);
-    const std::string path = std::string("/") + (c.what[0] == 'd' ? "double" : "plain");
-    server_.route(path, [wire](FixtureConnection& conn) {
-      conn.send(test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000"}));
-      conn.sendPaced(wire, 48 * 1024);
-      conn.stall();
-    });
-    const auto recorder = RecordToTheEnd(path, audio.size(), folder_ / path.substr(1));
-    ASSERT_NE(recorder, nullptr);
+    SCOPED_TRACE(c.path);
+    RouteStation(c.path, c.blocks);
+    const HSTREAM h = CreateStream(engine_, server_.url(c.path));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    auto recorder = Recorder(folder_ / (c.path + 1));
+    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+    recorder->close();
+    engine_.BASS_StreamFree(h);
     ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
 
+    // The last three files are the three titles in order, and all together are the stream.
     const auto files = recorder->files();
     ASSERT_GE(files.size(), 3u);
-    // The last three files are the three titles, in order, each beginning with a frame.
-    std::string joined;
-    for (const auto& f : files) {
-      const std::string bytes = FixtureServer::ReadFile(f.string());
-      ASSERT_FALSE(bytes.empty()) << f;
-      EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << f;
-      joined += bytes;
-    }
     for (std::size_t i = 0; i < 3; ++i) {
       const std::size_t n = files.size() - 3 + i;
-      EXPECT_EQ(files[n].filename().string(),
-                "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
+      EXPECT_EQ(files[n].filename().string(), "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
     }
-    EXPECT_TRUE(audio.ends_with(joined));
+    std::string joined;
+    for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+    EXPECT_TRUE(audio_.ends_with(joined));
   }
 }
 
-// audio/vorbis is Ogg: the recording is an .ogg file per link, like application/ogg.
-TEST_F(RecordingStations, AnAudioVorbisStationRecordsOggFilesPerLink) {
-  const std::string media = test::Media("chained_vorbis.ogg");
-  std::size_t second = std::string::npos;  // where the second link's first page begins
-  for (std::size_t at = media.find("OggS", 1); at != std::string::npos; at = media.find("OggS", at + 1)) {
-    if ((static_cast<unsigned char>(media[at + 5]) & 0x02) != 0) {
-      second = at;
-      break;
-    }
+TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotThePlayback) {
+  // A folder below a plain file cannot be made (chmod would not stop root).
+  const auto blocker = folder_ / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unwritable folder", blocker / "recordings", RLIM_INFINITY, "Cannot create the recording folder"},
+      {"disk full (file size limit)", folder_ / "full", 20000, "Recording stopped: File too large"},
+  };
+  ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HSTREAM h = CreateStream(engine_, server_.url("/radio"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = c.sizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    auto recorder = Recorder(c.folder);
+    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(WaitUntil([&] { return recorder->failure().has_value(); }));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(recorder->failure().value_or("").find(c.message), std::string::npos)
+        << recorder->failure().value_or("");
+    // The stream plays on to the end of what the station sends.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
+    EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
+    engine_.BASS_StreamFree(h);
   }
-  ASSERT_NE(second, std::string::npos);
-  // Enough of the first link to create the stream, the rest once recording has begun.
-  auto recording = std::make_shared<std::atomic<bool>>(false);
-  server_.route("/vorbis", [=](FixtureConnection& conn) {
-    conn.send(test::HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/vorbis"}));
-    conn.send(media.substr(0, second - 2000));
-    while (!recording->load()) {
-      if (!conn.pause(20)) return;
-    }
-    conn.sendPaced(media.substr(second - 2000), media.size() / 2);
-    conn.stall();
-  });
-  const auto recorder = RecordToTheEnd("/vorbis", media.size(), folder_, recording);
-  ASSERT_NE(recorder, nullptr);
-  ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+  ::signal(SIGXFSZ, SIG_DFL);
+}
 
-  const auto files = recorder->files();
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].filename().string(), "2026-01-01 00-00-00 First Artist - First Song.ogg");
-  EXPECT_EQ(files[1].filename().string(), "2026-01-01 00-00-01 Next Artist - Next Song.ogg");
-  EXPECT_TRUE(FixtureServer::ReadFile(files[1].string()) == media.substr(second));
-  for (const auto& f : files) EXPECT_EQ(test::ProbeField(f, "stream=codec_name"), "vorbis") << f;
+// A chained Ogg station changes its title with a new link (new headers, new comments):
+// each link gets its own file, cut where the link begins, and a recording that starts
+// mid-link begins with that link's header pages, so it decodes. audio/vorbis is Ogg too.
+TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
+  struct Case {
+    const char* file;
+    const char* type;
+    const char* codec;
+    const char* extension;
+  };
+  for (const Case& c : {Case{"chained_vorbis.ogg", "application/ogg", "vorbis", ".ogg"},
+                        Case{"chained_vorbis.ogg", "audio/vorbis", "vorbis", ".ogg"},
+                        Case{"chained_opus.opus", "audio/opus", "opus", ".opus"}}) {
+    SCOPED_TRACE(c.type);
+    const std::string media = test::Media(c.file);
+    std::size_t second = std::string::npos;  // where the second link's first page begins
+    for (std::size_t at = media.find("OggS", 1); at != std::string::npos; at = media.find("OggS", at + 1)) {
+      if ((static_cast<unsigned char>(media[at + 5]) & 0x02) != 0) {
+        second = at;
+        break;
+      }
+    }
+    ASSERT_NE(second, std::string::npos);
+    const std::string type = c.type;
+    // The first link but its last pages, then the rest only once recording has begun.
+    auto recording = std::make_shared<std::atomic<bool>>(false);
+    server_.route("/chained", [=](FixtureConnection& conn) {
+      conn.send(test::HttpHead("HTTP/1.0 200 OK", {"Content-Type: " + type}));
+      conn.send(media.substr(0, second - 2000));
+      while (!recording->load()) {
+        if (!conn.pause(20)) return;
+      }
+      conn.sendPaced(media.substr(second - 2000), media.size() / 2);
+      conn.stall();
+    });
+    const HSTREAM h = CreateStream(engine_, server_.url("/chained"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
+    const auto folder = folder_ / StreamRecorder::SafeName(c.type);
+    auto recorder = Recorder(folder);
+    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+    recording->store(true);
+    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == media.size(); }));
+    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+    recorder->close();
+    engine_.BASS_StreamFree(h);
+    ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+
+    const auto files = recorder->files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
+        << files[0];
+    EXPECT_TRUE(files[1].filename().string().ends_with(" Next Artist - Next Song" + std::string(c.extension)))
+        << files[1];
+    // The second file is the second link exactly; the first decodes from its first byte.
+    EXPECT_TRUE(FixtureServer::ReadFile(files[1].string()) == media.substr(second));
+    EXPECT_EQ(test::ProbeField(files[0], "stream=codec_name"), c.codec);
+    const double first = std::atof(test::ProbeField(files[0], "format=duration").c_str());
+    EXPECT_GT(first, 0.2);
+    EXPECT_LT(first, 2.05);
+    const std::string firstBytes = FixtureServer::ReadFile(files[0].string());
+    ASSERT_GT(firstBytes.size(), 1000u);
+    EXPECT_TRUE(media.substr(0, second).ends_with(firstBytes.substr(firstBytes.size() - 1000)));
+  }
 }
 
 }  // namespace
