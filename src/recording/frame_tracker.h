@@ -17,7 +17,9 @@ class FrameTracker {
 
   // From the response's content type (engine/content_type.h): MP3 and AAC streams have
   // frames we can find.
-  static Kind KindFor(std::string_view contentType) noexcept { return engine::ContentTypeOf(contentType).framing; }
+  static Kind KindFor(std::string_view contentType) noexcept {
+    return engine::ContentTypeOf(contentType).framing;
+  }
 
   explicit FrameTracker(Kind kind) : kind_(kind) {}
   Kind kind() const noexcept { return kind_; }

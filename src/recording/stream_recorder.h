@@ -64,7 +64,7 @@ class StreamRecorder final : public RecordingSink {
   static std::string LocalTimestamp();
 
  private:
-  const std::string& titleIn(const std::string& metadata);  // mutex_ held
+  const std::string& titleIn(const std::string& metadata);  // mutex_ held; cached
   bool openFile(const std::string& title);          // mutex_ held
   std::filesystem::path newPath(const std::string& title);  // mutex_ held; empty after fail()
   bool closeEncoder();                                       // mutex_ held
@@ -78,7 +78,7 @@ class StreamRecorder final : public RecordingSink {
   std::unique_ptr<AudioFileWriter> encoder_;
   std::optional<FrameTracker> tracker_;
   std::string extension_;
-  bool oggLinks_ = false;  // Ogg: whole pages, a new title only where a new link begins
+  bool oggLinks_ = false;     // Ogg: whole pages, a new title only where a new link begins
   std::string lastMetadata_;  // the block TitleOf read last, and its title
   std::string lastTitle_;
   std::string title_;

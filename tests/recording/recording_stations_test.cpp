@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/engine_fixture.h"
 #include "fixture_server.h"
@@ -48,8 +49,8 @@ class EngineRecording : public ::testing::Test {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     audio_ = test::Media("tone_1000_44k_stereo.mp3");
-    RouteStation("/radio",
-                 {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
+    RouteStation("/radio", {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "",
+                            "StreamTitle='Artist - C';"});
   }
 
   // An MP3 station whose metadata blocks come one a second: titles at known places, as
@@ -72,6 +73,28 @@ class EngineRecording : public ::testing::Test {
                                                                      std::to_string((*counter)++);
                                                             },
                                                             {}});
+  }
+
+  // Plays `path` with a recorder into `folder` until `total` audio bytes have come, then
+  // ends the recording and frees the stream. `attached` runs once the recorder is on.
+  // Null when a step failed (reported).
+  std::shared_ptr<StreamRecorder> RecordAll(const std::string& path, std::size_t total,
+                                            const std::filesystem::path& folder,
+                                            const std::function<void()>& attached = {}) {
+    const HSTREAM h = CreateStream(engine_, server_.url(path));
+    EXPECT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
+    if (h == 0) return nullptr;
+    auto recorder = Recorder(folder);
+    bool recorded = engine_.SetRecordingSink(h, recorder);
+    if (recorded && attached) attached();
+    recorded =
+        recorded && engine_.BASS_ChannelPlay(h, false) &&
+        WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == total; }) &&
+        engine_.SetRecordingSink(h, nullptr);
+    EXPECT_TRUE(recorded) << engine_.BASS_ErrorGetCode();
+    recorder->close();
+    engine_.BASS_StreamFree(h);
+    return recorded ? recorder : nullptr;
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .readStallMs = 15000}};
@@ -141,16 +164,8 @@ TEST_F(EngineRecording, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     RouteStation(c.path, c.blocks);
-    const HSTREAM h = CreateStream(engine_, server_.url(c.path));
-    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
-    auto recorder = Recorder(folder_ / (c.path + 1));
-    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
-    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio_.size(); }));
-    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
-    recorder->close();
-    engine_.BASS_StreamFree(h);
+    const auto recorder = RecordAll(c.path, audio_.size(), folder_ / (c.path + 1));
+    ASSERT_NE(recorder, nullptr);
     ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
 
     // The last three files are the three titles in order, and all together are the stream.
@@ -158,7 +173,8 @@ TEST_F(EngineRecording, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle
     ASSERT_GE(files.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::size_t n = files.size() - 3 + i;
-      EXPECT_EQ(files[n].filename().string(), "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
+      EXPECT_EQ(files[n].filename().string(),
+                "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
     }
     std::string joined;
     for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
@@ -241,23 +257,15 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
       conn.sendPaced(media.substr(second - 2000), media.size() / 2);
       conn.stall();
     });
-    const HSTREAM h = CreateStream(engine_, server_.url("/chained"));
-    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
-    const auto folder = folder_ / StreamRecorder::SafeName(c.type);
-    auto recorder = Recorder(folder);
-    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
-    recording->store(true);
-    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == media.size(); }));
-    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
-    recorder->close();
-    engine_.BASS_StreamFree(h);
+    const auto recorder = RecordAll("/chained", media.size(), folder_ / StreamRecorder::SafeName(c.type),
+                                    [&] { recording->store(true); });
+    ASSERT_NE(recorder, nullptr);
     ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
 
     const auto files = recorder->files();
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
+    EXPECT_TRUE(
+        files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
         << files[0];
     EXPECT_TRUE(files[1].filename().string().ends_with(" Next Artist - Next Song" + std::string(c.extension)))
         << files[1];
