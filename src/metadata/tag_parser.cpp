@@ -35,7 +35,7 @@ bool StartsWithNoCase(std::u16string_view s, std::u16string_view key) noexcept {
 // The text of StreamTitle: between the opening quote and the quote that is followed by ";"
 // (or else the last quote), so a title holding ";" or "'" comes out whole, and other fields
 // may stand before it.
-std::optional<std::u16string> TitleOf(std::u16string_view m) {
+std::optional<std::u16string> TitleIn(std::u16string_view m) {
   constexpr std::u16string_view kKey = u"StreamTitle=";
   const std::size_t at = m.find(kKey);
   if (at == std::u16string_view::npos) return std::nullopt;
@@ -69,9 +69,13 @@ std::u16string DecodeTagText(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::u16string> StreamTitleOf(std::string_view meta) {
+  return TitleIn(DecodeTagText(meta));
+}
+
 TagDisplay ParseTags(std::optional<std::string_view> meta, std::optional<std::string_view> headers) {
   TagDisplay out;
-  if (meta) out.title = TitleOf(DecodeTagText(*meta));
+  if (meta) out.title = StreamTitleOf(*meta);
 
   // The header lines are read on every poll, whatever the metadata held.
   if (!headers) return out;

@@ -21,6 +21,10 @@ struct TagDisplay {
 // Decodes 8-bit tag text: UTF-8 when it is valid UTF-8, otherwise Windows-1252.
 std::u16string DecodeTagText(std::string_view bytes);
 
+// The StreamTitle text of a metadata block ("StreamTitle='...';", also with "..." or no
+// quotes), decoded as above and trimmed; nullopt when the block holds no StreamTitle.
+std::optional<std::u16string> StreamTitleOf(std::string_view meta);
+
 // `meta`: the BASS_TAG_META text or null. `headers`: the BASS_TAG_ICY (or else BASS_TAG_HTTP)
 // text, NUL-separated lines closed by an empty one, or null.
 TagDisplay ParseTags(const char* meta, const char* headers);

@@ -19,16 +19,6 @@ bool IsLineBreakOrNul(char c) noexcept {
   return c == '\r' || c == '\n' || c == '\0';
 }
 
-bool IsBlank(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
-std::string_view Trim(std::string_view s) noexcept {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 [[noreturn]] void Refuse(const char* why) {
   throw std::invalid_argument(std::string("This text cannot be stored in the settings file: ") + why);
 }

@@ -6,22 +6,16 @@
 #include <unordered_set>
 
 #include "platform/utf_text.h"
+#include "settings/settings_file_checks.h"
 
 namespace orvanta::ini {
 
 namespace {
 
+using settings_detail::IsBlank;
+using settings_detail::Trim;
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool IsBlank(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
-std::string_view Trim(std::string_view s) noexcept {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool IsAscii(std::string_view s) noexcept {
   for (char c : s) {

@@ -11,7 +11,7 @@
 #include "engine_fixture.h"
 #include "fixture_server.h"
 #include "engine/encoder/ogg_opus_writer.h"
-#include "playback/stream_recorder.h"
+#include "recording/stream_recorder.h"
 
 namespace orvanta::engine {
 namespace {

@@ -5,7 +5,7 @@
 namespace orvanta::engine {
 
 // FFmpeg's short demuxer name ("mp3", "aac", "ogg", "flac"), or empty when the type
-// names none of them.
+// names none of them. From the table in engine/content_type.h.
 std::string_view DemuxerForContentType(std::string_view contentType);
 
 }  // namespace orvanta::engine

@@ -28,7 +28,7 @@
 
 #include "engine/audio_engine.h"
 #include "playback/sleep_countdown.h"
-#include "playback/stream_recorder.h"
+#include "recording/stream_recorder.h"
 #include "spectrum/spectrum_vis.h"
 
 class QAction;

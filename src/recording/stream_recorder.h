@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/audio_engine.h"
-#include "playback/frame_tracker.h"
+#include "recording/frame_tracker.h"
 
 namespace orvanta {
 
@@ -56,13 +56,15 @@ class StreamRecorder final : public RecordingSink {
   // A name the file system takes: no separators, control or reserved characters, no
   // leading or trailing dots or spaces, at most 120 bytes of UTF-8; "Unknown" when empty.
   static std::string SafeName(std::string_view name);
-  // The title text of "StreamTitle='...';", empty when there is none.
+  // The title of a metadata block as metadata/tag_parser reads it, in UTF-8; empty when
+  // there is none.
   static std::string TitleOf(std::string_view metadata);
-  // The file extension for a content type ("mp3", "aac", "ogg", ...).
+  // The file extension for a content type ("mp3", "aac", "ogg", ...; engine/content_type.h).
   static std::string ExtensionFor(std::string_view contentType);
   static std::string LocalTimestamp();
 
  private:
+  const std::string& titleIn(const std::string& metadata);  // mutex_ held; cached
   bool openFile(const std::string& title);          // mutex_ held
   std::filesystem::path newPath(const std::string& title);  // mutex_ held; empty after fail()
   bool closeEncoder();                                       // mutex_ held
@@ -76,6 +78,9 @@ class StreamRecorder final : public RecordingSink {
   std::unique_ptr<AudioFileWriter> encoder_;
   std::optional<FrameTracker> tracker_;
   std::string extension_;
+  bool oggLinks_ = false;     // Ogg: whole pages, a new title only where a new link begins
+  std::string lastMetadata_;  // the block TitleOf read last, and its title
+  std::string lastTitle_;
   std::string title_;
   std::optional<std::string> pendingTitle_;  // a change waiting for a frame boundary
   bool started_ = false;

@@ -1,17 +1,14 @@
-// Pure pieces of recording and the sleep timer: frame boundaries across any chunking,
-// safe file names, titles and extensions, the countdown's phases.
+// Pure pieces of recording: frame boundaries across any chunking, safe file names,
+// titles and extensions.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "playback/frame_tracker.h"
-#include "playback/sleep_countdown.h"
-#include "playback/stream_recorder.h"
+#include "recording/frame_tracker.h"
+#include "recording/stream_recorder.h"
 
 namespace orvanta {
 namespace {
-
-using namespace std::chrono_literals;
 
 // A stream of frames with known starts: headers followed by filler that never syncs.
 struct Frames {
@@ -112,25 +109,23 @@ TEST(StreamRecorder, NamesTitlesAndExtensions) {
   EXPECT_EQ(StreamRecorder::ExtensionFor("application/octet-stream"), "audio");
 }
 
-TEST(SleepCountdown, CountsThenFadesThenEnds) {
-  SleepCountdown countdown;
-  const auto t0 = SleepCountdown::Clock::now();
-  EXPECT_EQ(countdown.at(t0).phase, SleepCountdown::Phase::kOff);
-  countdown.start(15min, 10s, t0);
-  auto s = countdown.at(t0 + 5min);
-  EXPECT_EQ(s.phase, SleepCountdown::Phase::kCounting);
-  EXPECT_EQ(s.untilFade, 10min);
-  EXPECT_EQ(s.gain, 1.0f);
-  s = countdown.at(t0 + 15min + 2500ms);
-  EXPECT_EQ(s.phase, SleepCountdown::Phase::kFading);
-  EXPECT_NEAR(s.gain, 0.75f, 1e-4);
-  s = countdown.at(t0 + 15min + 10s);
-  EXPECT_EQ(s.phase, SleepCountdown::Phase::kDone);
-  EXPECT_EQ(s.gain, 0.0f);
-  countdown.start(30min, 10s, t0 + 15min);  // another time restarts it
-  EXPECT_EQ(countdown.at(t0 + 30min).phase, SleepCountdown::Phase::kCounting);
-  countdown.cancel();
-  EXPECT_EQ(countdown.at(t0 + 2h).phase, SleepCountdown::Phase::kOff);
+// The recorder reads titles as the labels do (metadata/tag_parser), in UTF-8 for the names.
+TEST(StreamRecorder, ReadsTitlesAsTheTagParserDoes) {
+  struct TitleCase {
+    std::string metadata;
+    std::string title;
+  };
+  const std::vector<TitleCase> cases = {
+      {"StreamTitle='A - B';", "A - B"},
+      {"StreamTitle=\"It's - Me\";StreamUrl=\"x\";", "It's - Me"},
+      {"StreamTitle=Plain - Title;StreamUrl=x;", "Plain - Title"},
+      {"StreamUrl='x';StreamTitle=' padded ';", "padded"},
+      {"StreamTitle='Caf\xE9';", "Caf\xC3\xA9"},  // Windows-1252 bytes become UTF-8
+      {"StreamTitle=\"\";", ""},
+      {"StreamUrl='x';", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StreamRecorder::TitleOf(c.metadata), c.title) << c.metadata;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Recording what plays: a scripted ICY station whose title changes at known stream
 // positions, the real engine handing its bytes to a StreamRecorder, and the files read
-// back (bytes and ffprobe durations). Failures stop the recording, never the stream.
+// back (bytes and ffprobe durations). Titles quoted with ' or " or not quoted, Ogg under
+// each of its content types. Failures stop the recording, never the stream.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,10 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 #include "fixture_server.h"
-#include "playback/stream_recorder.h"
+#include "recording/stream_recorder.h"
 
 namespace orvanta::engine {
 namespace {
@@ -46,12 +48,16 @@ class EngineRecording : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    // Titles at known places: A after the 1st second, B after the 3rd, C after the 5th.
     audio_ = test::Media("tone_1000_44k_stereo.mp3");
-    const std::string wire = FixtureServer::WithIcyMetadata(
-        audio_, kMetaint,
-        {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "", "StreamTitle='Artist - C';"});
-    server_.route("/radio", [wire](FixtureConnection& c) {
+    RouteStation("/radio", {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "",
+                            "StreamTitle='Artist - C';"});
+  }
+
+  // An MP3 station whose metadata blocks come one a second: titles at known places, as
+  // A after the 1st second, B after the 3rd, C after the 5th.
+  void RouteStation(const std::string& path, const std::vector<std::string>& blocks) {
+    const std::string wire = FixtureServer::WithIcyMetadata(audio_, kMetaint, blocks);
+    server_.route(path, [wire](FixtureConnection& c) {
       c.send(
           test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
       c.sendPaced(wire, 48 * 1024);
@@ -67,6 +73,28 @@ class EngineRecording : public ::testing::Test {
                                                                      std::to_string((*counter)++);
                                                             },
                                                             {}});
+  }
+
+  // Plays `path` with a recorder into `folder` until `total` audio bytes have come, then
+  // ends the recording and frees the stream. `attached` runs once the recorder is on.
+  // Null when a step failed (reported).
+  std::shared_ptr<StreamRecorder> RecordAll(const std::string& path, std::size_t total,
+                                            const std::filesystem::path& folder,
+                                            const std::function<void()>& attached = {}) {
+    const HSTREAM h = CreateStream(engine_, server_.url(path));
+    EXPECT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
+    if (h == 0) return nullptr;
+    auto recorder = Recorder(folder);
+    bool recorded = engine_.SetRecordingSink(h, recorder);
+    if (recorded && attached) attached();
+    recorded =
+        recorded && engine_.BASS_ChannelPlay(h, false) &&
+        WaitUntil([&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == total; }) &&
+        engine_.SetRecordingSink(h, nullptr);
+    EXPECT_TRUE(recorded) << engine_.BASS_ErrorGetCode();
+    recorder->close();
+    engine_.BASS_StreamFree(h);
+    return recorded ? recorder : nullptr;
   }
 
   StreamEngine engine_{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}}};
@@ -117,6 +145,43 @@ TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlo
   engine_.BASS_StreamFree(h);
 }
 
+// However the station writes StreamTitle, each title gets its own file named after it.
+TEST_F(EngineRecording, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> blocks;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {"/double",
+       {"StreamTitle=\"O'Neil - A\";StreamUrl=\"x\";", "", "StreamTitle=\"O'Neil - B\";", "",
+        "StreamTitle=\"O'Neil - C\";"},
+       {"O'Neil - A", "O'Neil - B", "O'Neil - C"}},
+      {"/plain",
+       {"StreamTitle=Plain - A;StreamUrl=x;", "", "StreamTitle=Plain - B;", "", "StreamTitle=Plain - C"},
+       {"Plain - A", "Plain - B", "Plain - C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RouteStation(c.path, c.blocks);
+    const auto recorder = RecordAll(c.path, audio_.size(), folder_ / (c.path + 1));
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+
+    // The last three files are the three titles in order, and all together are the stream.
+    const auto files = recorder->files();
+    ASSERT_GE(files.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t n = files.size() - 3 + i;
+      EXPECT_EQ(files[n].filename().string(),
+                "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
+    }
+    std::string joined;
+    for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+    EXPECT_TRUE(audio_.ends_with(joined));
+  }
+}
+
 TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotThePlayback) {
   // A folder below a plain file cannot be made (chmod would not stop root).
   const auto blocker = folder_ / "not-a-folder";
@@ -159,7 +224,7 @@ TEST_F(EngineRecording, AnUnwritableFolderOrAFullDiskStopsTheRecordingButNotTheP
 
 // A chained Ogg station changes its title with a new link (new headers, new comments):
 // each link gets its own file, cut where the link begins, and a recording that starts
-// mid-link begins with that link's header pages, so it decodes.
+// mid-link begins with that link's header pages, so it decodes. audio/vorbis is Ogg too.
 TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
   struct Case {
     const char* file;
@@ -168,8 +233,9 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
     const char* extension;
   };
   for (const Case& c : {Case{"chained_vorbis.ogg", "application/ogg", "vorbis", ".ogg"},
+                        Case{"chained_vorbis.ogg", "audio/vorbis", "vorbis", ".ogg"},
                         Case{"chained_opus.opus", "audio/opus", "opus", ".opus"}}) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.type);
     const std::string media = test::Media(c.file);
     std::size_t second = std::string::npos;  // where the second link's first page begins
     for (std::size_t at = media.find("OggS", 1); at != std::string::npos; at = media.find("OggS", at + 1)) {
@@ -191,23 +257,15 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
       conn.sendPaced(media.substr(second - 2000), media.size() / 2);
       conn.stall();
     });
-    const HSTREAM h = CreateStream(engine_, server_.url("/chained"));
-    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode() << " " << engine_.LastCreateFailure().reason;
-    const auto folder = folder_ / c.codec;
-    auto recorder = Recorder(folder);
-    ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
-    recording->store(true);
-    ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == media.size(); }));
-    ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
-    recorder->close();
-    engine_.BASS_StreamFree(h);
+    const auto recorder = RecordAll("/chained", media.size(), folder_ / StreamRecorder::SafeName(c.type),
+                                    [&] { recording->store(true); });
+    ASSERT_NE(recorder, nullptr);
     ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
 
     const auto files = recorder->files();
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
+    EXPECT_TRUE(
+        files[0].filename().string().ends_with(" First Artist - First Song" + std::string(c.extension)))
         << files[0];
     EXPECT_TRUE(files[1].filename().string().ends_with(" Next Artist - Next Song" + std::string(c.extension)))
         << files[1];

@@ -1,8 +1,6 @@
-#include "playback/frame_tracker.h"
+#include "recording/frame_tracker.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string>
 #include <utility>
 
 namespace orvanta {
@@ -21,20 +19,6 @@ constexpr int kBitrates[5][16] = {
 constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
 }  // namespace
-
-FrameTracker::Kind FrameTracker::KindFor(std::string_view contentType) {
-  std::string type(contentType.substr(0, contentType.find(';')));
-  type.erase(std::remove_if(type.begin(), type.end(), [](unsigned char c) { return c <= ' '; }), type.end());
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (type == "audio/mpeg" || type == "audio/mp3" || type == "audio/mpeg3" || type == "audio/x-mpeg") {
-    return Kind::kMpegAudio;
-  }
-  if (type == "audio/aac" || type == "audio/aacp" || type == "audio/x-aac" || type == "audio/x-aacp") {
-    return Kind::kAdts;
-  }
-  return Kind::kNone;
-}
 
 std::size_t FrameTracker::FrameLength(Kind kind, const std::uint8_t* h) {
   if (h[0] != 0xFF) return 0;

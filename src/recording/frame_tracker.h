@@ -7,14 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_type.h"
+
 namespace orvanta {
 
 class FrameTracker {
  public:
-  enum class Kind { kNone, kMpegAudio, kAdts };
+  using Kind = engine::Framing;
 
-  // From the response's content type: MP3 and AAC streams have frames we can find.
-  static Kind KindFor(std::string_view contentType);
+  // From the response's content type (engine/content_type.h): MP3 and AAC streams have
+  // frames we can find.
+  static Kind KindFor(std::string_view contentType) noexcept {
+    return engine::ContentTypeOf(contentType).framing;
+  }
 
   explicit FrameTracker(Kind kind) : kind_(kind) {}
   Kind kind() const noexcept { return kind_; }

@@ -1,22 +1,18 @@
-#include "playback/stream_recorder.h"
+#include "recording/stream_recorder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <system_error>
 
+#include "engine/content_type.h"
+#include "metadata/tag_parser.h"
+#include "platform/utf_text.h"
+
 namespace orvanta {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 120;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 }  // namespace
 
@@ -64,30 +60,19 @@ std::string StreamRecorder::SafeName(std::string_view name) {
 }
 
 std::string StreamRecorder::TitleOf(std::string_view metadata) {
-  constexpr std::string_view kKey = "StreamTitle='";
-  const auto at = metadata.find(kKey);
-  if (at == std::string_view::npos) return {};
-  std::string_view rest = metadata.substr(at + kKey.size());
-  auto end = rest.find("';");
-  if (end == std::string_view::npos) end = rest.rfind('\'');
-  return std::string(rest.substr(0, end));
+  return Utf16ToUtf8(StreamTitleOf(metadata).value_or(u""));
 }
 
 std::string StreamRecorder::ExtensionFor(std::string_view contentType) {
-  const std::string type = Lower(contentType.substr(0, contentType.find(';')));
-  struct Entry {
-    const char* prefix;
-    const char* extension;
-  };
-  static constexpr Entry kTable[] = {
-      {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},   {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
-      {"audio/x-aac", "aac"}, {"audio/opus", "opus"}, {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
-      {"audio/x-ogg", "ogg"}, {"audio/flac", "flac"}, {"audio/x-flac", "flac"},
-  };
-  for (const auto& e : kTable) {
-    if (type.rfind(e.prefix, 0) == 0) return e.extension;  // also audio/aacp, audio/mpeg3
+  return std::string(engine::ContentTypeOf(contentType).extension);
+}
+
+const std::string& StreamRecorder::titleIn(const std::string& metadata) {
+  if (metadata != lastMetadata_) {
+    lastMetadata_ = metadata;
+    lastTitle_ = TitleOf(metadata);
   }
-  return "audio";
+  return lastTitle_;
 }
 
 void StreamRecorder::fail(const std::string& why) {
@@ -156,10 +141,12 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
                            const std::string& contentType) {
   std::lock_guard lock(mutex_);
   if (closed_ || failure_) return;
-  const std::string title = TitleOf(metadata);
+  const std::string title = titleIn(metadata);
   if (!tracker_) {
-    tracker_.emplace(FrameTracker::KindFor(contentType));
-    extension_ = ExtensionFor(contentType);
+    const engine::ContentType type = engine::ContentTypeOf(contentType);
+    tracker_.emplace(type.framing);
+    extension_ = type.extension;
+    oggLinks_ = type.demuxer == "ogg";
   }
   const FrameTracker::Ready ready = tracker_->feed(bytes);
   const std::span<const std::uint8_t> data(ready.bytes);
@@ -176,7 +163,7 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
   }
   // Ogg bytes come in whole pages, and a new title only where a new link (with its own
   // headers) begins: the file can end right here.
-  if (title != title_ && (extension_ == "ogg" || extension_ == "opus")) {
+  if (title != title_ && oggLinks_) {
     if (closeFile()) openFile(title);
     write(data);
     return;
@@ -208,7 +195,7 @@ void StreamRecorder::decoded(std::span<const float> samples, int sampleRate, int
     fail("This stream cannot be recorded.");
     return;
   }
-  const std::string title = TitleOf(metadata);
+  const std::string title = titleIn(metadata);
   // Encoded audio can begin a file anywhere: a title change cuts here.
   if (encoder_ && title != title_ && !closeEncoder()) return;
   if (!encoder_) {
