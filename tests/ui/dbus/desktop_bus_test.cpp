@@ -329,7 +329,7 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
 }
 
 // Title notifications, received by the test's own server: one per new title while playing,
-// each replacing the last. (Off by default, and none while paused: tests/ui/desktop_test.cpp.)
+// each replacing the last. (Off by default, and none while paused: tests/ui/dbus/desktop_test.cpp.)
 TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   QDBusConnection connection =
       QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
