@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,4 +76,4 @@ TEST(ChildProcessTest, RunsAsTheTestUserInAFolderItOwns) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -16,13 +16,13 @@
 #include "platform/executable_path.h"
 #include "platform/instance_guard_unix.h"
 #include "platform/utf_text.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::TempDir;
 
 // A guard name no other test (or earlier run) uses.
 std::string UniqueName(const std::string& label) {
@@ -115,7 +115,7 @@ TEST(ExecutablePath, IsTheRunningProgram) {
 }
 
 TEST(InstanceGuard, SameNameTwiceInOneProcessIsRefused) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::u16string name = Utf8ToUtf16(UniqueName("twice"));
   EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), runtime / "fb").status,
             GuardStatus::Acquired);
@@ -125,7 +125,7 @@ TEST(InstanceGuard, SameNameTwiceInOneProcessIsRefused) {
 }
 
 TEST(InstanceGuard, NamesDifferingOnlyInNonAsciiLettersAreDifferentGuards) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::u16string base = Utf8ToUtf16(UniqueName("letters"));
   // Same length, same ASCII: MD5Hex would give both the same digest.
   const std::u16string first = base + u"\u0420\u0430\u0434\u0438\u043E";
@@ -137,7 +137,7 @@ TEST(InstanceGuard, NamesDifferingOnlyInNonAsciiLettersAreDifferentGuards) {
 }
 
 TEST(InstanceGuard, LockFolderChoice) {
-  TempFolder temp;
+  TempDir temp;
   const std::string privateDir = temp / "private";
   const std::string openDir = temp / "open";
   fs::create_directory(privateDir);
@@ -175,7 +175,7 @@ TEST(InstanceGuard, LockFolderChoice) {
 }
 
 TEST(InstanceGuard, UnsafeFallbackFoldersAreRefused) {
-  TempFolder temp;
+  TempDir temp;
   const std::string target = temp / "target";
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0700));
@@ -201,7 +201,7 @@ TEST(InstanceGuard, UnsafeFallbackFoldersAreRefused) {
 }
 
 TEST(InstanceGuardProcesses, SameNameRefusedDifferentNamesBothRun) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("procs");
   Holder first(name, runtime.path());
   ASSERT_EQ(first.ReadLine(), "Acquired");
@@ -216,7 +216,7 @@ TEST(InstanceGuardProcesses, SameNameRefusedDifferentNamesBothRun) {
 }
 
 TEST(InstanceGuardProcesses, OnlyOneOfManySimultaneousStartsRuns) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("race");
   std::vector<std::unique_ptr<Holder>> holders;
   for (int i = 0; i < 6; ++i) holders.push_back(std::make_unique<Holder>(name, runtime.path()));
@@ -232,7 +232,7 @@ TEST(InstanceGuardProcesses, OnlyOneOfManySimultaneousStartsRuns) {
 }
 
 TEST(InstanceGuardProcesses, AKilledHolderReleasesTheGuard) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("killed");
   Holder first(name, runtime.path());
   ASSERT_EQ(first.ReadLine(), "Acquired");
@@ -242,7 +242,7 @@ TEST(InstanceGuardProcesses, AKilledHolderReleasesTheGuard) {
 }
 
 TEST(InstanceGuardProcesses, ProgramsTheHolderStartsDoNotInheritTheGuard) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("inherit");
   Holder first(name, runtime.path(), /*spawnChild=*/true);
   ASSERT_EQ(first.ReadLine(), "Acquired");

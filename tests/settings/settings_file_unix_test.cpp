@@ -14,13 +14,13 @@
 #include <random>
 
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -85,7 +85,7 @@ TEST(SettingsFileRead, HandEditedAndDamagedFiles) {
        "b"},
       {"bracket inside a section name", "[a]b]\nk=v\n", "a]b", "k", "v"},
   };
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   for (const auto& c : cases) {
     WriteBytes(path, c.file);
@@ -95,7 +95,7 @@ TEST(SettingsFileRead, HandEditedAndDamagedFiles) {
 }
 
 TEST(SettingsFileRead, UnusableFilesGiveDefaults) {
-  TempFolder folder;
+  TempDir folder;
   fs::create_directory(folder.path() / "dir.ini");
   WriteBytes(folder / "plain", "x");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
@@ -129,7 +129,7 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
       {"a pair is not split", std::string(2046, 'a') + smiley, std::string(2046, 'a')},
       {"a pair that fits", std::string(2045, 'a') + smiley + "b", std::string(2045, 'a') + smiley},
   };
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   for (const auto& c : cases) {
     WriteBytes(path, "[Orvanta]\nurl=" + c.stored + "\n");
@@ -138,7 +138,7 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
 }
 
 TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(
       path,
@@ -151,7 +151,7 @@ TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
 }
 
 TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   std::mt19937 random(1234);
   std::string garbage(20 * 1024 * 1024, '\0');
@@ -198,7 +198,7 @@ TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
 // ---------------------------------------------------------------- writing
 
 TEST(SettingsFileWrite, NewFileSectionsAndKeysInFirstWrittenOrder) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   SettingsFile settings(path);
   EXPECT_FALSE(fs::exists(path));  // creating the object touches no file
@@ -255,7 +255,7 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
       {"key of a later repeat changes there", "[s]\na=1\n[s]\nb=2\n", "S", "B", "3", "[s]\na=1\n[s]\nb=3\n"},
       {"garbage with NUL kept", "\0\x01[s\0]\n[s]\na=1\n"s, "s", "a", "2", "\0\x01[s\0]\n[s]\na=2\n"s},
   };
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   for (const auto& c : cases) {
     WriteBytes(path, c.before);
@@ -265,7 +265,7 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
 }
 
 TEST(SettingsFileWrite, DeleteKeyRemovesEveryCopy) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(path, "[urls]\nA=1\nb=2\na=3\n[other]\na=4\n");
   SettingsFile settings(path);
@@ -285,7 +285,7 @@ TEST(SettingsFileWrite, Utf16FilesStayUtf16) {
     }
     return bytes;
   };
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(path, utf16(u"[urls]\r\n\u0420\u0430\u0434\u0438\u043E=http://a/\r\n"));
   SettingsFile settings(path);
@@ -299,7 +299,7 @@ TEST(SettingsFileWrite, Utf16FilesStayUtf16) {
 }
 
 TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
-  TempFolder folder;
+  TempDir folder;
   WriteBytes(folder / "plain", "x");
   fs::create_directory(folder.path() / "dir.ini");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
@@ -318,7 +318,7 @@ TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
 }
 
 TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   // As root permissions are not checked, so the write runs as nobody in a child.
@@ -342,7 +342,7 @@ TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
 }
 
 TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   const std::string before = "[Orvanta]\nvol=3\n[urls]\nA=http://a/\n";
   WriteBytes(path, before);
@@ -364,7 +364,7 @@ TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
 }
 
 TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   fs::permissions(path, fs::perms(0640));
@@ -396,7 +396,7 @@ TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
 
 TEST(SettingsFileWrite, UnreadableFileIsNeverReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file nobody may read";
-  TempFolder folder;
+  TempDir folder;
   fs::permissions(folder.path(), fs::perms(0777));
   const std::string path = folder / "Orvanta.ini";
   WriteBytes(path, "[urls]\nA=1\n");

@@ -14,13 +14,13 @@
 
 #include "orvanta/build_config.h"
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -70,7 +70,7 @@ class ScopedEnv {
 };
 
 TEST(SettingsLocation, AFolderTheUserCanWriteKeepsTheSettingsBesideTheProgram) {
-  TempFolder folder;
+  TempDir folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").string());
   const SettingsLocation location = SettingsLocationFor(folder / "Orvanta");
   EXPECT_EQ(location.path, folder / "Orvanta.ini");
@@ -78,7 +78,7 @@ TEST(SettingsLocation, AFolderTheUserCanWriteKeepsTheSettingsBesideTheProgram) {
 }
 
 TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome) {
-  TempFolder folder;
+  TempDir folder;
   fs::permissions(folder.path(), fs::perms(0755));
   const fs::path programFolder = folder.path() / "usr" / "bin";
   fs::create_directories(programFolder);
@@ -111,7 +111,7 @@ TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome)
 
 TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhenWritable) {
   // As root runs /usr/bin/orvanta: the folder is writable, but no settings belong in bin/.
-  TempFolder folder;
+  TempDir folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "xdg").string());
   fs::create_directories(folder.path() / "usr/bin");
   fs::create_directories(folder.path() / "usr/share/applications");
@@ -126,7 +126,7 @@ TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhe
 }
 
 TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeNone) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "config/orvanta/Orvanta.ini";
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
   EXPECT_EQ(settings.ReadInteger("Orvanta", "vol", 10), 10);
@@ -144,7 +144,7 @@ TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeN
 }
 
 TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
-  TempFolder folder;
+  TempDir folder;
   WriteBytes(folder / "config", "not a folder");
   const std::string path = folder / "config/orvanta/Orvanta.ini";
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
@@ -158,7 +158,7 @@ TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
 }
 
 TEST(SettingsFileMissingFolder, WithoutTheChoiceAMissingFolderStillRefusesTheWrite) {
-  TempFolder folder;
+  TempDir folder;
   SettingsFile settings(folder / "gone/Orvanta.ini");
   EXPECT_THROW(settings.WriteInteger("Orvanta", "vol", 7), SettingsWriteError);
   EXPECT_FALSE(fs::exists(folder.path() / "gone"));

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -110,4 +110,4 @@ std::string SessionBus::diagnostics() const {
   return "dbus-daemon stderr:\n" + readFile(dir_->path() / "dbus.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,9 +151,9 @@ std::string XvfbDisplay::diagnostics() const {
          readFile(dir_->path() / "trayer.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 std::string XvfbDisplay::waitForWindow(pid_t pid, const std::string& name, std::chrono::milliseconds timeout) {
   std::vector<std::string> argv = {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)};
@@ -290,4 +290,4 @@ void XvfbDisplay::windowShot(const std::string& id, const std::filesystem::path&
     throw std::runtime_error("window shot failed: " + result.err);
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing
