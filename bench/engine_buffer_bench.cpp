@@ -16,8 +16,8 @@
 
 using namespace orvanta;
 using Clock = std::chrono::steady_clock;
-using testing::FixtureConnection;
-using testing::FixtureServer;
+using orvanta::testing::FixtureConnection;
+using orvanta::testing::FixtureServer;
 
 namespace {
 

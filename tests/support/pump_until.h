@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "support/wait_until.h"
+#include "wait_until.h"
 
 namespace orvanta::testing {
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "wait_until.h"
+
 namespace orvanta::testing {
 namespace {
 
@@ -169,14 +171,16 @@ std::vector<std::string> XvfbDisplay::visibleWindows(pid_t pid) {
 
 std::string XvfbDisplay::waitForNewWindow(pid_t pid, const std::vector<std::string>& before,
                                           std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& id : visibleWindows(pid)) {
-      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
+  std::string found;
+  WaitUntil(
+      [&] {
+        for (const std::string& id : visibleWindows(pid)) {
+          if (std::find(before.begin(), before.end(), id) == before.end()) found = id;
+        }
+        return !found.empty();
+      },
+      timeout, 100ms);
+  return found;
 }
 
 WindowGeometry XvfbDisplay::windowGeometry(const std::string& id) {
