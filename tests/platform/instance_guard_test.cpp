@@ -117,9 +117,9 @@ TEST(ExecutablePath, IsTheRunningProgram) {
 TEST(InstanceGuard, SameNameTwiceInOneProcessIsRefused) {
   TempDir runtime;
   const std::u16string name = Utf8ToUtf16(UniqueName("twice"));
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::AlreadyRunning);
   EXPECT_TRUE(fs::exists(runtime.path() / detail::GuardLockFileName(name)));
 }
@@ -130,16 +130,16 @@ TEST(InstanceGuard, NamesDifferingOnlyInNonAsciiLettersAreDifferentGuards) {
   // Same length, same ASCII: MD5Hex would give both the same digest.
   const std::u16string first = base + u"\u0420\u0430\u0434\u0438\u043E";
   const std::u16string second = base + u"\u041F\u0435\u0441\u043D\u044F";
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(first, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(first, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(second, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(second, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
 }
 
 TEST(InstanceGuard, LockFolderChoice) {
   TempDir temp;
-  const std::string privateDir = temp / "private";
-  const std::string openDir = temp / "open";
+  const std::string privateDir = (temp / "private").string();
+  const std::string openDir = (temp / "open").string();
   fs::create_directory(privateDir);
   fs::permissions(privateDir, fs::perms(0700));
   fs::create_directory(openDir);
@@ -150,11 +150,11 @@ TEST(InstanceGuard, LockFolderChoice) {
     std::string fallback;
     std::string expectedFolder;
   } cases[] = {
-      {"usable runtime folder", privateDir.c_str(), temp / "fb1", privateDir},
-      {"no runtime folder", nullptr, temp / "fb2", temp / "fb2"},
-      {"relative runtime folder", "relative", temp / "fb3", temp / "fb3"},
-      {"world-writable runtime folder", openDir.c_str(), temp / "fb4", temp / "fb4"},
-      {"missing runtime folder", "/nonexistent/orvanta", temp / "fb5", temp / "fb5"},
+      {"usable runtime folder", privateDir.c_str(), (temp / "fb1").string(), privateDir},
+      {"no runtime folder", nullptr, (temp / "fb2").string(), (temp / "fb2").string()},
+      {"relative runtime folder", "relative", (temp / "fb3").string(), (temp / "fb3").string()},
+      {"world-writable runtime folder", openDir.c_str(), (temp / "fb4").string(), (temp / "fb4").string()},
+      {"missing runtime folder", "/nonexistent/orvanta", (temp / "fb5").string(), (temp / "fb5").string()},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -176,20 +176,21 @@ TEST(InstanceGuard, LockFolderChoice) {
 
 TEST(InstanceGuard, UnsafeFallbackFoldersAreRefused) {
   TempDir temp;
-  const std::string target = temp / "target";
+  const std::string target = (temp / "target").string();
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0700));
-  fs::create_directory_symlink(target, temp / "link");
-  fs::create_directory(temp / "shared");
-  fs::permissions(temp / "shared", fs::perms(0770));
+  fs::create_directory_symlink(target, (temp / "link").string());
+  fs::create_directory((temp / "shared").string());
+  fs::permissions((temp / "shared").string(), fs::perms(0770));
   testing::WriteBytes(temp / "file", "x");
-  std::vector<std::pair<std::string, std::string>> cases = {
-      {"a symlink", temp / "link"}, {"group-writable", temp / "shared"}, {"under a file", temp / "file/fb"}};
+  std::vector<std::pair<std::string, std::string>> cases = {{"a symlink", (temp / "link").string()},
+                                                            {"group-writable", (temp / "shared").string()},
+                                                            {"under a file", (temp / "file/fb").string()}};
   if (geteuid() == 0) {
-    fs::create_directory(temp / "foreign");
-    fs::permissions(temp / "foreign", fs::perms(0700));
+    fs::create_directory((temp / "foreign").string());
+    fs::permissions((temp / "foreign").string(), fs::perms(0700));
     ASSERT_EQ(chown((temp / "foreign").c_str(), 65534, 65534), 0);
-    cases.emplace_back("owned by someone else", temp / "foreign");
+    cases.emplace_back("owned by someone else", (temp / "foreign").string());
   }
   for (const auto& [label, fallback] : cases) {
     const GuardResult result =

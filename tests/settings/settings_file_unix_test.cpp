@@ -86,7 +86,7 @@ TEST(SettingsFileRead, HandEditedAndDamagedFiles) {
       {"bracket inside a section name", "[a]b]\nk=v\n", "a]b", "k", "v"},
   };
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, c.file);
     SettingsFile settings(path);
@@ -99,8 +99,8 @@ TEST(SettingsFileRead, UnusableFilesGiveDefaults) {
   fs::create_directory(folder.path() / "dir.ini");
   WriteBytes(folder / "plain", "x");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
-  for (const std::string& path :
-       {folder / "dir.ini", folder / "plain/Orvanta.ini", folder / "fifo.ini", std::string("/dev/zero")}) {
+  for (const std::string& path : {(folder / "dir.ini").string(), (folder / "plain/Orvanta.ini").string(),
+                                  (folder / "fifo.ini").string(), std::string("/dev/zero")}) {
     SettingsFile settings(path);
     EXPECT_EQ(settings.ReadString("s", "k", "d"), "d") << path;
     EXPECT_EQ(settings.ReadInteger("s", "k", 7), 7) << path;
@@ -130,7 +130,7 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
       {"a pair that fits", std::string(2045, 'a') + smiley + "b", std::string(2045, 'a') + smiley},
   };
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, "[Orvanta]\nurl=" + c.stored + "\n");
     EXPECT_EQ(SettingsFile(path).ReadString("Orvanta", "url", ""), c.expected) << c.label;
@@ -139,7 +139,7 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
 
 TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(
       path,
       "[urls]\nB=1\na=2\nnoequals\n;comment=3\nA=4\n  C = 5\n[empty]\n\n[Orvanta]\nvol=3\n[URLS]\nd=6\n");
@@ -152,7 +152,7 @@ TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
 
 TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   std::mt19937 random(1234);
   std::string garbage(20 * 1024 * 1024, '\0');
   for (char& c : garbage) c = static_cast<char>(random());
@@ -199,7 +199,7 @@ TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
 
 TEST(SettingsFileWrite, NewFileSectionsAndKeysInFirstWrittenOrder) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   SettingsFile settings(path);
   EXPECT_FALSE(fs::exists(path));  // creating the object touches no file
   settings.WriteString(
@@ -256,7 +256,7 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
       {"garbage with NUL kept", "\0\x01[s\0]\n[s]\na=1\n"s, "s", "a", "2", "\0\x01[s\0]\n[s]\na=2\n"s},
   };
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, c.before);
     SettingsFile(path).WriteString(c.section, c.key, c.value);
@@ -266,7 +266,7 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
 
 TEST(SettingsFileWrite, DeleteKeyRemovesEveryCopy) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[urls]\nA=1\nb=2\na=3\n[other]\na=4\n");
   SettingsFile settings(path);
   settings.DeleteKey("URLS", "a");
@@ -286,7 +286,7 @@ TEST(SettingsFileWrite, Utf16FilesStayUtf16) {
     return bytes;
   };
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, utf16(u"[urls]\r\n\u0420\u0430\u0434\u0438\u043E=http://a/\r\n"));
   SettingsFile settings(path);
   EXPECT_EQ(settings.ReadString("URLS", "\xD1\x80\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE", ""), "http://a/");
@@ -303,7 +303,8 @@ TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
   WriteBytes(folder / "plain", "x");
   fs::create_directory(folder.path() / "dir.ini");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
-  for (const std::string& path : {folder / "plain/Orvanta.ini", folder / "dir.ini", folder / "fifo.ini"}) {
+  for (const std::string& path : {(folder / "plain/Orvanta.ini").string(), (folder / "dir.ini").string(),
+                                  (folder / "fifo.ini").string()}) {
     SettingsFile settings(path);
     try {
       settings.WriteString("Orvanta", "vol", "1");
@@ -319,7 +320,7 @@ TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
 
 TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   // As root permissions are not checked, so the write runs as nobody in a child.
   const bool asRoot = geteuid() == 0;
@@ -343,7 +344,7 @@ TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
 
 TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   const std::string before = "[Orvanta]\nvol=3\n[urls]\nA=http://a/\n";
   WriteBytes(path, before);
   // The file-size limit makes the write stop part way, as a full disk would.
@@ -365,7 +366,7 @@ TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
 
 TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
   TempDir folder;
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   fs::permissions(path, fs::perms(0640));
   struct stat before {};
@@ -388,7 +389,7 @@ TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
   fs::create_directory(folder.path() / "real");
   WriteBytes(folder / "real/Orvanta.ini", "[Orvanta]\nvol=1\n");
   fs::create_symlink(folder.path() / "real/Orvanta.ini", folder.path() / "link.ini");
-  SettingsFile linked(folder / "link.ini");
+  SettingsFile linked((folder / "link.ini").string());
   linked.WriteInteger("Orvanta", "vol", 9);
   EXPECT_TRUE(fs::is_symlink(folder.path() / "link.ini"));
   EXPECT_EQ(ReadBytes(folder / "real/Orvanta.ini"), "[Orvanta]\nvol=9\n");
@@ -398,7 +399,7 @@ TEST(SettingsFileWrite, UnreadableFileIsNeverReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file nobody may read";
   TempDir folder;
   fs::permissions(folder.path(), fs::perms(0777));
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[urls]\nA=1\n");
   fs::permissions(path, fs::perms(0600));  // root's, unreadable for nobody; the folder is writable
   const int code = InChild([&] {

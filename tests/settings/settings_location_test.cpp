@@ -72,8 +72,8 @@ class ScopedEnv {
 TEST(SettingsLocation, AFolderTheUserCanWriteKeepsTheSettingsBesideTheProgram) {
   TempDir folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").string());
-  const SettingsLocation location = SettingsLocationFor(folder / "Orvanta");
-  EXPECT_EQ(location.path, folder / "Orvanta.ini");
+  const SettingsLocation location = SettingsLocationFor((folder / "Orvanta").string());
+  EXPECT_EQ(location.path, (folder / "Orvanta.ini").string());
   EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Refuse);
 }
 
@@ -84,13 +84,13 @@ TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome)
   fs::create_directories(programFolder);
   fs::permissions(programFolder, geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
   const std::string program = (programFolder / "orvanta").string();
-  const std::string home = folder / "home";
+  const std::string home = (folder / "home").string();
   const struct {
     const char* label;
     std::optional<std::string> configHome;
     std::string expected;
   } cases[] = {
-      {"XDG_CONFIG_HOME set", folder / "xdg", folder / "xdg/orvanta/Orvanta.ini"},
+      {"XDG_CONFIG_HOME set", (folder / "xdg").string(), (folder / "xdg/orvanta/Orvanta.ini").string()},
       {"XDG_CONFIG_HOME unset", std::nullopt, home + "/.config/orvanta/Orvanta.ini"},
       {"XDG_CONFIG_HOME empty", std::string(), home + "/.config/orvanta/Orvanta.ini"},
       {"XDG_CONFIG_HOME relative", std::string("rel/config"), home + "/.config/orvanta/Orvanta.ini"},
@@ -115,19 +115,20 @@ TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhe
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "xdg").string());
   fs::create_directories(folder.path() / "usr/bin");
   fs::create_directories(folder.path() / "usr/share/applications");
-  const std::string program = folder / "usr/bin/orvanta";
+  const std::string program = (folder / "usr/bin/orvanta").string();
   WriteBytes(folder / "usr/share/applications/orvanta.desktop", "[Desktop Entry]\n");
-  EXPECT_EQ(SettingsLocationFor(program).path, folder / "usr/bin/Orvanta.ini") << "another program's entry";
-  WriteBytes(folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop"),
+  EXPECT_EQ(SettingsLocationFor(program).path, (folder / "usr/bin/Orvanta.ini").string())
+      << "another program's entry";
+  WriteBytes((folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop")).string(),
              "[Desktop Entry]\n");
   const SettingsLocation location = SettingsLocationFor(program);
-  EXPECT_EQ(location.path, folder / "xdg/orvanta/Orvanta.ini");
+  EXPECT_EQ(location.path, (folder / "xdg/orvanta/Orvanta.ini").string());
   EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Create);
 }
 
 TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeNone) {
   TempDir folder;
-  const std::string path = folder / "config/orvanta/Orvanta.ini";
+  const std::string path = (folder / "config/orvanta/Orvanta.ini").string();
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
   EXPECT_EQ(settings.ReadInteger("Orvanta", "vol", 10), 10);
   EXPECT_FALSE(settings.SectionExists("Orvanta"));
@@ -146,7 +147,7 @@ TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeN
 TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
   TempDir folder;
   WriteBytes(folder / "config", "not a folder");
-  const std::string path = folder / "config/orvanta/Orvanta.ini";
+  const std::string path = (folder / "config/orvanta/Orvanta.ini").string();
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
   try {
     settings.WriteInteger("Orvanta", "vol", 7);
@@ -159,7 +160,7 @@ TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
 
 TEST(SettingsFileMissingFolder, WithoutTheChoiceAMissingFolderStillRefusesTheWrite) {
   TempDir folder;
-  SettingsFile settings(folder / "gone/Orvanta.ini");
+  SettingsFile settings((folder / "gone/Orvanta.ini").string());
   EXPECT_THROW(settings.WriteInteger("Orvanta", "vol", 7), SettingsWriteError);
   EXPECT_FALSE(fs::exists(folder.path() / "gone"));
 }
