@@ -25,6 +25,8 @@
 namespace orvanta::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
   testing::IcecastStation station({.toneHz = 880, .name = "Loopback Directory FM"});
   const QString url = QString::fromStdString(station.url());

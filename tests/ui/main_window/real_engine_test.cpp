@@ -29,6 +29,7 @@ namespace orvanta {
 namespace {
 
 using testing::PumpUntil;
+using namespace std::chrono_literals;
 
 TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
   testing::IcecastStation station({.toneHz = 1000,
