@@ -16,8 +16,8 @@
 
 using namespace orvanta;
 using Clock = std::chrono::steady_clock;
-using test::FixtureConnection;
-using test::FixtureServer;
+using orvanta::testing::FixtureConnection;
+using orvanta::testing::FixtureServer;
 
 namespace {
 

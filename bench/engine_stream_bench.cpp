@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], std::atoi(argv[3]));
   const int seconds = argc >= 2 ? std::atoi(argv[1]) : 60;
 
-  test::IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Bench Title"});
+  orvanta::testing::IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Bench Title"});
   const std::string url = station.url();
   // A station on the air for a while has its burst-on-connect backlog (64 KB) ready,
   // as every real one has; a fresh source has only its first second or two.

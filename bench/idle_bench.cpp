@@ -32,7 +32,7 @@
 #include "test_user.h"
 #include "xvfb_display.h"
 
-using namespace orvanta::test;
+using namespace orvanta::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -49,7 +49,7 @@
 #include "test_user.h"
 #include "xvfb_display.h"
 
-using namespace orvanta::test;
+using namespace orvanta::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

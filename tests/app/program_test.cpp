@@ -22,7 +22,7 @@
 #include "temp_dir.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,9 +263,9 @@ TEST_F(ProgramTest, ScreenshotsOfTheWidgetAndTheTrayMenu) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) {
@@ -294,4 +294,4 @@ TEST_F(ProgramTest, AutoPlayStartsTheStoredStationWithTheWidgetShowingItsTitle) 
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -16,7 +16,7 @@
 #include "temp_dir.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,4 +82,4 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -16,17 +16,19 @@
 #include "process.h"
 #include "program_session.h"
 #include "pulse_sink.h"
+#include "support/wait_until.h"
 #include "temp_dir.h"
 #include "test_user.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 30s;
+constexpr auto kLookEvery = 100ms;  // each look at the windows runs xprop or xwininfo
 const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 const std::string kBalloonTitle = "^Version has been copied to clipboard!$";
@@ -59,16 +61,6 @@ MotifHints ReadMotifHints(const std::string& property) {
 constexpr unsigned kMotifMinimize = 0x8;   // function; the decoration bit is 0x20
 constexpr unsigned kMotifMaximize = 0x10;  // function; the decoration bit is 0x40
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kWindowTimeout) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
 class DesktopEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +72,8 @@ class DesktopEndToEnd : public ::testing::Test {
     for (int attempt = 0; attempt < 3 && !reserved; ++attempt) {
       x.stopTrayer();
       x.startTrayer("bottom");
-      reserved = WaitUntil([&] { return x.workArea().height > 0 && x.workArea().height < kScreenHeight; }, 5s);
+      reserved = WaitUntil([&] { return x.workArea().height > 0 && x.workArea().height < kScreenHeight; }, 5s,
+                           kLookEvery);
     }
     ASSERT_TRUE(reserved) << x.property("root", "_NET_WORKAREA");
   }
@@ -125,7 +118,7 @@ TEST_F(DesktopEndToEnd, FirstStartSitsAboveThePanelInAFixedToolFrame) {
         return !x.property(main, "_NET_FRAME_EXTENTS").empty() &&
                area.y + area.height - (frame.y + frame.height) == kStartGap;
       },
-      10s);
+      10s, kLookEvery);
   EXPECT_TRUE(placed) << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
                       << " in the area " << area.x << "," << area.y << " " << area.width << "x" << area.height;
   EXPECT_EQ(area.x + area.width - (frame.x + frame.width), kStartGap);
@@ -236,14 +229,14 @@ TEST_F(DesktopEndToEnd, FailedStartShowsItsDetailsOnRequest) {
       if (x.windowGeometry(id).width > 100) box = id;
     }
     return !box.empty();
-  });
+  }, kWindowTimeout, kLookEvery);
   ASSERT_FALSE(box.empty()) << app->readStderr();
   std::this_thread::sleep_for(500ms);
   const WindowGeometry folded = x.windowGeometry(box);
   // Show Details... comes before OK in the box's focus chain.
   ASSERT_TRUE(x.pressKey(box, "shift+Tab"));
   ASSERT_TRUE(x.pressKey(box, "space"));
-  EXPECT_TRUE(WaitUntil([&] { return x.windowGeometry(box).height > folded.height + 40; }, 5s))
+  EXPECT_TRUE(WaitUntil([&] { return x.windowGeometry(box).height > folded.height + 40; }, 5s, kLookEvery))
       << "the details did not open";
   std::this_thread::sleep_for(300ms);
   x.screenshot(ShotFolder() / "error-box-details.png");
@@ -255,4 +248,4 @@ TEST_F(DesktopEndToEnd, FailedStartShowsItsDetailsOnRequest) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

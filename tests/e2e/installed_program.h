@@ -8,7 +8,7 @@
 #include "process.h"
 #include "test_user.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 // Installs the program's component of `buildDir` into `folder`; the installed executable.
 inline std::filesystem::path InstallProgram(const std::string& cmake, const std::filesystem::path& buildDir,
@@ -22,4 +22,4 @@ inline std::filesystem::path InstallProgram(const std::string& cmake, const std:
   return folder / "Orvanta";
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

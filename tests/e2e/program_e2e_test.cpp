@@ -23,7 +23,7 @@
 #include "test_user.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,4 +180,4 @@ TEST_F(ProgramEndToEnd, TheInstalledProgramPlaysTheStationRefusesASecondCopyAndK
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

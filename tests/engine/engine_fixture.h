@@ -16,27 +16,15 @@
 #include <vector>
 
 #include "engine/stream_engine.h"
+#include "support/wait_until.h"
 #ifdef ORVANTA_ENGINE_MEDIA_DIR
 #include "fixture_server.h"
 #endif
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 using namespace std::chrono_literals;
 using engine::StreamEngine;
-
-// "Does not hang" bound for waits on the network; never a speed claim.
-inline constexpr auto kPatience = 20s;
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kPatience) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The engine set up as the program's start-up leaves it.
 inline bool StartLikeTheProgram(StreamEngine& engine) {
@@ -84,7 +72,7 @@ inline std::string ProbeField(const std::filesystem::path& path, const std::stri
 #ifdef ORVANTA_ENGINE_MEDIA_DIR
 // A generated tone file (tests/fixtures/make_engine_media.sh).
 inline std::string Media(const std::string& name) {
-  return orvanta::test::FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
+  return orvanta::testing::FixtureServer::ReadFile(std::string(ORVANTA_ENGINE_MEDIA_DIR "/") + name);
 }
 
 // The route's first connection runs scripts[0], the second scripts[1], ...; every later
@@ -119,4 +107,4 @@ inline std::optional<std::pair<double, float>> FftPeak(StreamEngine& engine, HST
   return std::pair{static_cast<double>(it - fft.begin()) * engine.outputRate() / 1024.0, *it};
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

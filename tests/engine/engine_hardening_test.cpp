@@ -29,17 +29,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using test::FixtureConnection;
-using test::FixtureServer;
-using namespace orvanta::test;
+using testing::FixtureConnection;
+using testing::FixtureServer;
+using namespace orvanta::testing;
 
 // "Does not hang" bound for waits here: a reconnect takes its waits.
 constexpr auto kHardeningPatience = 30s;
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kHardeningPatience) {
-  return orvanta::test::WaitUntil(done, limit);
-}
 constexpr int kMediaSeconds = 6;  // every tone file lasts this long
 // Creation's total limit in these tests; far below the default so the tests stay short.
 constexpr int kOpenTimeoutMs = 1500;
@@ -90,7 +86,7 @@ class EngineHardening : public ::testing::Test {
     return WaitUntil([&] {
       const auto got = ToneHz(h);
       return got && std::abs(*got - hz) <= 1.5 * engine_->outputRate() / 1024.0;
-    });
+    }, kHardeningPatience);
   }
 
   std::unique_ptr<StreamEngine> engine_;
@@ -171,7 +167,7 @@ TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
         const HSTREAM h = Create(server.url(t.path));
         return std::make_pair(h, engine_->BASS_ErrorGetCode());
       });
-      ASSERT_TRUE(WaitUntil([&] { return answered->get().has_value(); }));
+      ASSERT_TRUE(WaitUntil([&] { return answered->get().has_value(); }, kHardeningPatience));
       std::this_thread::sleep_for(1500ms);  // a byte or two into the body
       ASSERT_EQ(creation.wait_for(0s), std::future_status::timeout) << "still creating";
       const auto before = Clock::now();
@@ -218,7 +214,7 @@ TEST_F(EngineHardening, HlsCreationEndsAtItsLimitOrWhenCancelled) {
       const HSTREAM h = Create(server.url("/live.m3u8"));
       return std::make_tuple(h, engine_->BASS_ErrorGetCode(), engine_->LastCreateFailure().reason);
     });
-    ASSERT_TRUE(WaitUntil([&] { return segmentAsked->get().has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return segmentAsked->get().has_value(); }, kHardeningPatience));
     if (cancel) {
       std::this_thread::sleep_for(300ms);
       ASSERT_EQ(creation.wait_for(0s), std::future_status::timeout) << "still creating";
@@ -269,7 +265,7 @@ TEST_F(EngineHardening, StopWhileTheDownloadWaitsOnAFullBufferMakesNoNewConnecti
       }
       const QWORD end = Pos(h, BASS_FILEPOS_END);
       // Full: the download is paused and waits for room.
-      ASSERT_TRUE(WaitUntil([&] { return Pos(h, BASS_FILEPOS_BUFFER) == end; }));
+      ASSERT_TRUE(WaitUntil([&] { return Pos(h, BASS_FILEPOS_BUFFER) == end; }, kHardeningPatience));
       std::this_thread::sleep_for(100ms);
       EXPECT_TRUE(c.release(*engine_, h));
       std::this_thread::sleep_for(500ms);
@@ -305,7 +301,7 @@ TEST_F(EngineHardening, TrickleAfterSecondsOfAudioIsADropAndReconnects) {
   ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
   ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
   EXPECT_TRUE(PlaysTone(h, 1000));
-  ASSERT_TRUE(WaitUntil([&] { return reconnected->get().has_value(); }))
+  ASSERT_TRUE(WaitUntil([&] { return reconnected->get().has_value(); }, kHardeningPatience))
       << "connected " << Pos(h, BASS_FILEPOS_CONNECTED);
   EXPECT_TRUE(PlaysTone(h, 700)) << "the new connection is heard";
   EXPECT_EQ(server.connectionCount(), 2);

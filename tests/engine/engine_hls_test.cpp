@@ -16,12 +16,12 @@
 namespace orvanta::engine {
 namespace {
 
-using test::CreateStream;
-using test::FftPeak;
-using test::FixtureConnection;
-using test::FixtureServer;
-using test::TagLines;
-using test::WaitUntil;
+using testing::CreateStream;
+using testing::FftPeak;
+using testing::FixtureConnection;
+using testing::FixtureServer;
+using testing::TagLines;
+using testing::WaitUntil;
 using namespace std::chrono_literals;
 
 const std::string kPlaylistType = "application/vnd.apple.mpegurl";
@@ -238,7 +238,7 @@ std::string Id3Title(const std::string& artist, const std::string& title) {
 // one starting with an ID3 tag as packed audio does; the title changes with the fourth.
 // Served as the VOD playlist /packed.m3u8; returns the segments' count.
 std::size_t ServePackedAudio(FixtureServer& server_) {
-  const std::string adts = test::Media("tone_1500_22k_mono.aac");
+  const std::string adts = testing::Media("tone_1500_22k_mono.aac");
   std::vector<std::string> segments;
   std::size_t at = 0;
   while (at + 7 <= adts.size()) {
@@ -355,8 +355,8 @@ TEST_F(EngineHls, RecordingKeepsTheDecodedAudioAsOggOpusOneFilePerTitle) {
   EXPECT_EQ(files[1], folder / "HLS FM" / "2026-01-01 00-00-01 Next Artist - Next Song.opus");
   double total = 0;
   for (const auto& file : files) {
-    EXPECT_EQ(test::ProbeField(file, "stream=codec_name"), "opus") << file;
-    total += std::atof(test::ProbeField(file, "format=duration").c_str());
+    EXPECT_EQ(testing::ProbeField(file, "stream=codec_name"), "opus") << file;
+    total += std::atof(testing::ProbeField(file, "format=duration").c_str());
   }
   // What was decoded before Record was chosen (at most the half second the fifo holds)
   // is not in the files; nothing after it is missing.
@@ -366,7 +366,7 @@ TEST_F(EngineHls, RecordingKeepsTheDecodedAudioAsOggOpusOneFilePerTitle) {
   EXPECT_GE(total, played - 0.7);
   // The cut follows the title as shown, which may run ahead of the audio by the decoder's
   // read-ahead, never behind it: the second title's file holds all of its segments.
-  const double second = std::atof(test::ProbeField(files[1], "format=duration").c_str());
+  const double second = std::atof(testing::ProbeField(files[1], "format=duration").c_str());
   EXPECT_GE(second, static_cast<double>(segments - 3) * segmentSeconds - 0.05);
   EXPECT_LE(second, static_cast<double>(segments - 3) * segmentSeconds + 0.7);
   std::filesystem::remove_all(folder);

@@ -16,8 +16,8 @@ namespace orvanta::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using test::IcecastStation;
-using namespace orvanta::test;
+using testing::IcecastStation;
+using namespace orvanta::testing;
 
 // Reads the header list the way the metadata poller does: "key:" prefix, value trimmed.
 std::string HeaderValue(const char* tags, const std::string& key) {

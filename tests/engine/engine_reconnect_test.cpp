@@ -27,18 +27,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using test::FixtureConnection;
-using test::FixtureServer;
-using test::UntrustedTlsServer;
-using namespace orvanta::test;
+using testing::FixtureConnection;
+using testing::FixtureServer;
+using testing::UntrustedTlsServer;
+using namespace orvanta::testing;
 
 // "Does not hang" bound for waits here: longer than elsewhere, a reconnect takes its waits.
 constexpr auto kReconnectPatience = 30s;
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kReconnectPatience) {
-  return orvanta::test::WaitUntil(done, limit);
-}
 // Created like Play does, but without auto-free, so that an ended stream can still be asked.
 constexpr DWORD kKeepFlags = kPlayStreamFlags & ~BASS_STREAM_AUTOFREE;
 constexpr int kMediaSeconds = 6;  // every tone file lasts this long
@@ -78,7 +74,7 @@ class EngineReconnect : public ::testing::Test {
     return end != kFilePosError && end > 0 && WaitUntil([&] {
              return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) * 100 / end > 99 ||
                     engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED) == 0;
-           });
+           }, kReconnectPatience);
   }
 
   QWORD Connected(HSTREAM h) { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED); }
@@ -95,7 +91,7 @@ class EngineReconnect : public ::testing::Test {
   }
 
   bool PlaysTone(HSTREAM h, double hz) {
-    return WaitUntil([&] { return Near(ToneHz(h), hz); });
+    return WaitUntil([&] { return Near(ToneHz(h), hz); }, kReconnectPatience);
   }
 
   void RecordSilence(HSTREAM h, const std::string& name) {
@@ -197,7 +193,7 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
       const QWORD connected = Connected(h);
       connectedAlways = connectedAlways && (connected == 1 || connected == 2);
       return secondLate && titleWhenSwitched;
-    });
+    }, kReconnectPatience);
     EXPECT_TRUE(firstAfterClose) << "what was buffered plays first";
     EXPECT_TRUE(secondHeard);
     EXPECT_TRUE(secondLate) << "audio keeps flowing from the new connection";
@@ -208,7 +204,7 @@ TEST_F(EngineReconnect, DroppedConnectionPlaysTheBufferThenTheNewConnection) {
     EXPECT_EQ(*titleWhenSwitched, Text(c.titleBefore));
     EXPECT_TRUE(WaitUntil([&] {
       return Text(engine_->BASS_ChannelGetTags(h, BASS_TAG_META)) == Text(c.titleAfter);
-    })) << Text(engine_->BASS_ChannelGetTags(h, BASS_TAG_META));
+    }, kReconnectPatience)) << Text(engine_->BASS_ChannelGetTags(h, BASS_TAG_META));
     EXPECT_EQ(Connected(h), 1u);
     EXPECT_EQ(server.connectionCount(), 2);
     RecordSilence(h, std::string("drop, ") + c.name);
@@ -302,7 +298,7 @@ TEST_F(EngineReconnect, StalledConnectionIsReplaced) {
       const QWORD connected = Connected(h);
       connectedAlways = connectedAlways && (connected == 1 || connected == 2);
       return reconnected->get().has_value();
-    }));
+    }, kReconnectPatience));
     EXPECT_TRUE(connectedAlways);
     if (!c.play) {
       ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
@@ -376,11 +372,11 @@ TEST_F(EngineReconnect, RefusalsEndTheStreamServerErrorsAreRetried) {
       EXPECT_TRUE(PlaysTone(h, 700));
       EXPECT_EQ(Connected(h), 1u);
     } else {
-      EXPECT_TRUE(WaitUntil([&] { return Connected(h) == 0; })) << Connected(h);
+      EXPECT_TRUE(WaitUntil([&] { return Connected(h) == 0; }, kReconnectPatience)) << Connected(h);
       // What was buffered still plays out; then the stream has ended.
       EXPECT_TRUE(WaitUntil([&] {
         return !engine_->BASS_ChannelPlay(h, false) && engine_->BASS_ErrorGetCode() == BASS_ERROR_ENDED;
-      }));
+      }, kReconnectPatience));
     }
     EXPECT_GE(server.connectionCount(), c.minConnections);
     EXPECT_LE(server.connectionCount(), c.maxConnections);
@@ -420,7 +416,7 @@ TEST_F(EngineReconnect, StopAndFreeReturnPromptlyDuringABackoffWait) {
     const HSTREAM h = Create(server.url("/s"));
     ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
     ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
-    ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() == 2; }, kReconnectPatience));
     std::this_thread::sleep_for(300ms);  // the 503 has come: the engine waits for its next attempt
     EXPECT_EQ(Connected(h), 2u) << "reconnecting";
     const auto before = Clock::now();
@@ -462,7 +458,7 @@ TEST_F(EngineReconnect, LongPauseOnAServerThatDropsPausedListenersThenResumePlay
   ASSERT_TRUE(engine_->BASS_ChannelPause(h));
   // Paused: the buffer fills up and the download waits; then the server lets us go.
   const QWORD end = engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
-  ASSERT_TRUE(WaitUntil([&] { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) == end; }));
+  ASSERT_TRUE(WaitUntil([&] { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) == end; }, kReconnectPatience));
   server.dropConnections();
   std::this_thread::sleep_for(std::chrono::milliseconds(options.limits.readStallMs + 2000));
   EXPECT_NE(Connected(h), 0u);
@@ -502,7 +498,7 @@ TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
   ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
   EXPECT_TRUE(PlaysTone(h, 1000));
   server.dropConnections();  // and the server stays unavailable for now
-  ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() >= 2; }, kReconnectPatience));
   ASSERT_TRUE(engine_->BASS_ChannelPause(h));
   const int attemptsAtPause = server.connectionCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(options.reconnect.limitMs + 2000));

@@ -24,16 +24,17 @@
 #include "engine_fixture.h"
 #include "fixture_server.h"
 #include "orvanta/build_config.h"
+#include "support/temp_dir.h"
 #include "untrusted_tls_server.h"
 
 namespace orvanta::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FixtureConnection;
-using test::FixtureServer;
-using test::UntrustedTlsServer;
-using namespace orvanta::test;
+using testing::FixtureConnection;
+using testing::FixtureServer;
+using testing::UntrustedTlsServer;
+using namespace orvanta::testing;
 
 constexpr DWORD kFlags = BASS_STREAM_AUTOFREE | BASS_STREAM_BLOCK | BASS_STREAM_STATUS;
 // A port on 127.0.0.1 that nothing listens on.
@@ -476,8 +477,8 @@ TEST(EngineLifecycle, NoOutputDeviceFailsCleanly) {
 }
 
 TEST(EngineOutput, VolumeScalesTheSamplesButNotTheSpectrum) {
-  const auto file =
-      std::filesystem::temp_directory_path() / ("orvanta-disk-" + std::to_string(::getpid()) + ".raw");
+  const TempDir dir("orvanta-disk");
+  const auto file = dir / "output.raw";
   const std::string audio = Media("tone_1000_44k_stereo.mp3");
   FixtureServer server;
   server.route("/s", [=](FixtureConnection& c) {
@@ -505,7 +506,6 @@ TEST(EngineOutput, VolumeScalesTheSamplesButNotTheSpectrum) {
   std::vector<float> samples(std::filesystem::file_size(file) / sizeof(float));
   in.read(reinterpret_cast<char*>(samples.data()),
           static_cast<std::streamsize>(samples.size() * sizeof(float)));
-  std::filesystem::remove(file);
   const float loudest = std::abs(*std::max_element(
       samples.begin(), samples.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
   // The tone is at half scale: 0.5 x 0.25 after the volume.

@@ -24,7 +24,7 @@ std::vector<std::size_t> LinkStarts(const std::string& bytes) {
 TEST(OggLinks, HandsBackWholePagesWithEachLinksTitleFromItsFirstPage) {
   for (const char* file : {"chained_vorbis.ogg", "chained_opus.opus"}) {
     SCOPED_TRACE(file);
-    const std::string media = test::Media(file);
+    const std::string media = testing::Media(file);
     const auto starts = LinkStarts(media);
     ASSERT_EQ(starts.size(), 2u);
     OggLinks links;

@@ -8,6 +8,7 @@
 
 #include "engine/encoder/ogg_opus_writer.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace orvanta::engine {
 namespace {
@@ -24,8 +25,8 @@ std::vector<float> Tone(int rate, double seconds) {
 TEST(OggOpusWriter, EncodesAToneAtAnyRateToItsLength) {
   for (const int rate : {44100, 48000}) {
     SCOPED_TRACE(rate);
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("orvanta-opus-" + std::to_string(::getpid()) + "-" + std::to_string(rate) + ".opus");
+    const testing::TempDir dir("orvanta-opus");
+    const auto path = dir / ("tone-" + std::to_string(rate) + ".opus");
     std::string error;
     auto writer = OggOpusWriter::Open(path, rate, 2, "Artist - Title", error);
     ASSERT_TRUE(writer) << error;
@@ -36,10 +37,9 @@ TEST(OggOpusWriter, EncodesAToneAtAnyRateToItsLength) {
       ASSERT_TRUE(writer->write(std::span<const float>(tone).subspan(at, n))) << writer->error();
     }
     ASSERT_TRUE(writer->finish()) << writer->error();
-    EXPECT_EQ(test::ProbeField(path, "stream=codec_name"), "opus");
-    EXPECT_EQ(test::ProbeField(path, "stream_tags=title"), "Artist - Title");
-    EXPECT_NEAR(std::atof(test::ProbeField(path, "format=duration").c_str()), 1.5, 0.03);
-    std::filesystem::remove(path);
+    EXPECT_EQ(testing::ProbeField(path, "stream=codec_name"), "opus");
+    EXPECT_EQ(testing::ProbeField(path, "stream_tags=title"), "Artist - Title");
+    EXPECT_NEAR(std::atof(testing::ProbeField(path, "format=duration").c_str()), 1.5, 0.03);
   }
 }
 

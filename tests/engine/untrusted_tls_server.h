@@ -13,16 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-namespace orvanta::test {
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace orvanta::testing {
 
 class UntrustedTlsServer {
  public:
   UntrustedTlsServer() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("orvanta-tls-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_));
-    std::filesystem::create_directories(dir_);
     const std::string cmd =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
         (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() + "' >/dev/null 2>&1";
@@ -39,17 +38,13 @@ class UntrustedTlsServer {
                cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(ready_ = Accepts(port_)) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ready_ = WaitUntil([this] { return Accepts(port_); });
   }
   ~UntrustedTlsServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
-    std::filesystem::remove_all(dir_);
   }
   UntrustedTlsServer(const UntrustedTlsServer&) = delete;
   UntrustedTlsServer& operator=(const UntrustedTlsServer&) = delete;
@@ -84,11 +79,10 @@ class UntrustedTlsServer {
     return up;
   }
 
-  static inline int instances_ = 0;
-  std::filesystem::path dir_;
+  TempDir dir_{"orvanta-tls"};
   unsigned short port_ = 0;
   pid_t pid_ = -1;
   bool ready_ = false;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -10,7 +10,7 @@
 #include "http_probe.h"
 #include "temp_dir.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -127,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CodecCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -10,8 +10,9 @@
 
 #include "temp_dir.h"
 #include "test_user.h"
+#include "wait_until.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,17 +47,13 @@ TEST(ChildProcessTest, TerminateEndsTheWholeProcessGroup) {
     ChildProcess child(
         {.argv = {"sh", "-c", "trap '' TERM; sleep 300 & echo $!; wait"}, .stdoutPath = dir / "out"});
     EXPECT_FALSE(child.waitFor(200ms).has_value());
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (child.readStdout().empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+    WaitUntil([&] { return !child.readStdout().empty(); }, 10s, 10ms);
     grandchild = std::stoi(child.readStdout());
     EXPECT_FALSE(processGone(grandchild));
     EXPECT_EQ(child.terminate(300ms), 128 + SIGKILL);
   }
   // SIGKILL is delivered asynchronously: the grandchild goes a moment later.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!processGone(grandchild) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  WaitUntil([&] { return processGone(grandchild); }, 10s, 10ms);
   EXPECT_TRUE(processGone(grandchild));
 }
 
@@ -76,4 +73,4 @@ TEST(ChildProcessTest, RunsAsTheTestUserInAFolderItOwns) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

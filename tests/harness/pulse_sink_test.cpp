@@ -9,7 +9,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -47,4 +47,4 @@ TEST(PulseSinkTest, RecordsWhatAnotherUserPlays) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -18,7 +18,7 @@
 #include "icecast_station.h"
 
 int main(int argc, char** argv) {
-  using orvanta::test::IcecastStation;
+  using orvanta::testing::IcecastStation;
   IcecastStation::Options options;
   std::vector<std::string> titles;
   int titleEverySeconds = 0;

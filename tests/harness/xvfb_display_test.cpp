@@ -13,7 +13,7 @@
 // Last: Xlib's macros (None, Bool) clash with GoogleTest's names.
 #include <X11/Xlib.h>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 struct Pixmap {
@@ -88,4 +88,4 @@ TEST(XvfbDisplayTest, TrayerProvidesTheNotificationArea) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

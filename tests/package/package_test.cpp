@@ -25,7 +25,7 @@
 #include "test_user.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -281,4 +281,4 @@ TEST_F(InstalledProgram, AptInstallsItTheUserPlaysAStationAndKeepsSettingsInThei
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

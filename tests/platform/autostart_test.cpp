@@ -111,7 +111,7 @@ class AutostartTest : public ::testing::Test {
   }
   fs::path config() const { return dir_.path() / "config"; }
 
-  test::TempDir dir_{"orvanta-autostart"};
+  testing::TempDir dir_{"orvanta-autostart"};
   std::optional<std::string> oldConfig_;
   std::optional<std::string> oldHome_;
 };

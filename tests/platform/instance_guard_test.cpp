@@ -16,13 +16,13 @@
 #include "platform/executable_path.h"
 #include "platform/instance_guard_unix.h"
 #include "platform/utf_text.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::TempDir;
 
 // A guard name no other test (or earlier run) uses.
 std::string UniqueName(const std::string& label) {
@@ -115,31 +115,31 @@ TEST(ExecutablePath, IsTheRunningProgram) {
 }
 
 TEST(InstanceGuard, SameNameTwiceInOneProcessIsRefused) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::u16string name = Utf8ToUtf16(UniqueName("twice"));
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(name, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::AlreadyRunning);
   EXPECT_TRUE(fs::exists(runtime.path() / detail::GuardLockFileName(name)));
 }
 
 TEST(InstanceGuard, NamesDifferingOnlyInNonAsciiLettersAreDifferentGuards) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::u16string base = Utf8ToUtf16(UniqueName("letters"));
   // Same length, same ASCII: MD5Hex would give both the same digest.
   const std::u16string first = base + u"\u0420\u0430\u0434\u0438\u043E";
   const std::u16string second = base + u"\u041F\u0435\u0441\u043D\u044F";
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(first, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(first, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
-  EXPECT_EQ(detail::AcquireInstanceGuardIn(second, runtime.path().c_str(), runtime / "fb").status,
+  EXPECT_EQ(detail::AcquireInstanceGuardIn(second, runtime.path().c_str(), (runtime / "fb").string()).status,
             GuardStatus::Acquired);
 }
 
 TEST(InstanceGuard, LockFolderChoice) {
-  TempFolder temp;
-  const std::string privateDir = temp / "private";
-  const std::string openDir = temp / "open";
+  TempDir temp;
+  const std::string privateDir = (temp / "private").string();
+  const std::string openDir = (temp / "open").string();
   fs::create_directory(privateDir);
   fs::permissions(privateDir, fs::perms(0700));
   fs::create_directory(openDir);
@@ -150,11 +150,11 @@ TEST(InstanceGuard, LockFolderChoice) {
     std::string fallback;
     std::string expectedFolder;
   } cases[] = {
-      {"usable runtime folder", privateDir.c_str(), temp / "fb1", privateDir},
-      {"no runtime folder", nullptr, temp / "fb2", temp / "fb2"},
-      {"relative runtime folder", "relative", temp / "fb3", temp / "fb3"},
-      {"world-writable runtime folder", openDir.c_str(), temp / "fb4", temp / "fb4"},
-      {"missing runtime folder", "/nonexistent/orvanta", temp / "fb5", temp / "fb5"},
+      {"usable runtime folder", privateDir.c_str(), (temp / "fb1").string(), privateDir},
+      {"no runtime folder", nullptr, (temp / "fb2").string(), (temp / "fb2").string()},
+      {"relative runtime folder", "relative", (temp / "fb3").string(), (temp / "fb3").string()},
+      {"world-writable runtime folder", openDir.c_str(), (temp / "fb4").string(), (temp / "fb4").string()},
+      {"missing runtime folder", "/nonexistent/orvanta", (temp / "fb5").string(), (temp / "fb5").string()},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -175,21 +175,22 @@ TEST(InstanceGuard, LockFolderChoice) {
 }
 
 TEST(InstanceGuard, UnsafeFallbackFoldersAreRefused) {
-  TempFolder temp;
-  const std::string target = temp / "target";
+  TempDir temp;
+  const std::string target = (temp / "target").string();
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0700));
-  fs::create_directory_symlink(target, temp / "link");
-  fs::create_directory(temp / "shared");
-  fs::permissions(temp / "shared", fs::perms(0770));
+  fs::create_directory_symlink(target, (temp / "link").string());
+  fs::create_directory((temp / "shared").string());
+  fs::permissions((temp / "shared").string(), fs::perms(0770));
   testing::WriteBytes(temp / "file", "x");
-  std::vector<std::pair<std::string, std::string>> cases = {
-      {"a symlink", temp / "link"}, {"group-writable", temp / "shared"}, {"under a file", temp / "file/fb"}};
+  std::vector<std::pair<std::string, std::string>> cases = {{"a symlink", (temp / "link").string()},
+                                                            {"group-writable", (temp / "shared").string()},
+                                                            {"under a file", (temp / "file/fb").string()}};
   if (geteuid() == 0) {
-    fs::create_directory(temp / "foreign");
-    fs::permissions(temp / "foreign", fs::perms(0700));
+    fs::create_directory((temp / "foreign").string());
+    fs::permissions((temp / "foreign").string(), fs::perms(0700));
     ASSERT_EQ(chown((temp / "foreign").c_str(), 65534, 65534), 0);
-    cases.emplace_back("owned by someone else", temp / "foreign");
+    cases.emplace_back("owned by someone else", (temp / "foreign").string());
   }
   for (const auto& [label, fallback] : cases) {
     const GuardResult result =
@@ -201,7 +202,7 @@ TEST(InstanceGuard, UnsafeFallbackFoldersAreRefused) {
 }
 
 TEST(InstanceGuardProcesses, SameNameRefusedDifferentNamesBothRun) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("procs");
   Holder first(name, runtime.path());
   ASSERT_EQ(first.ReadLine(), "Acquired");
@@ -216,7 +217,7 @@ TEST(InstanceGuardProcesses, SameNameRefusedDifferentNamesBothRun) {
 }
 
 TEST(InstanceGuardProcesses, OnlyOneOfManySimultaneousStartsRuns) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("race");
   std::vector<std::unique_ptr<Holder>> holders;
   for (int i = 0; i < 6; ++i) holders.push_back(std::make_unique<Holder>(name, runtime.path()));
@@ -232,7 +233,7 @@ TEST(InstanceGuardProcesses, OnlyOneOfManySimultaneousStartsRuns) {
 }
 
 TEST(InstanceGuardProcesses, AKilledHolderReleasesTheGuard) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("killed");
   Holder first(name, runtime.path());
   ASSERT_EQ(first.ReadLine(), "Acquired");
@@ -242,7 +243,7 @@ TEST(InstanceGuardProcesses, AKilledHolderReleasesTheGuard) {
 }
 
 TEST(InstanceGuardProcesses, ProgramsTheHolderStartsDoNotInheritTheGuard) {
-  TempFolder runtime;
+  TempDir runtime;
   const std::string name = UniqueName("inherit");
   Holder first(name, runtime.path(), /*spawnChild=*/true);
   ASSERT_EQ(first.ReadLine(), "Acquired");

@@ -20,10 +20,10 @@ namespace orvanta::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using test::CreateStream;
-using test::FixtureConnection;
-using test::FixtureServer;
-using test::WaitUntil;
+using testing::CreateStream;
+using testing::FixtureConnection;
+using testing::FixtureServer;
+using testing::WaitUntil;
 
 constexpr std::size_t kMetaint = 16000;  // one second of 128 kbit/s MP3
 constexpr double kFrameSeconds = 1152.0 / 44100.0;
@@ -42,13 +42,13 @@ double ProbeDuration(const std::filesystem::path& path) {
 class EngineRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test::StartLikeTheProgram(engine_));
+    ASSERT_TRUE(testing::StartLikeTheProgram(engine_));
     folder_ = std::filesystem::temp_directory_path() /
               ("orvanta-rec-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    audio_ = test::Media("tone_1000_44k_stereo.mp3");
+    audio_ = testing::Media("tone_1000_44k_stereo.mp3");
     RouteStation("/radio", {"StreamTitle='Artist - A';", "", "StreamTitle='Artist - B';", "",
                             "StreamTitle='Artist - C';"});
   }
@@ -59,7 +59,7 @@ class EngineRecording : public ::testing::Test {
     const std::string wire = FixtureServer::WithIcyMetadata(audio_, kMetaint, blocks);
     server_.route(path, [wire](FixtureConnection& c) {
       c.send(
-          test::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
+          testing::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:16000", "icy-name:Rec FM"}));
       c.sendPaced(wire, 48 * 1024);
       c.stall();
     });
@@ -236,7 +236,7 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
                         Case{"chained_vorbis.ogg", "audio/vorbis", "vorbis", ".ogg"},
                         Case{"chained_opus.opus", "audio/opus", "opus", ".opus"}}) {
     SCOPED_TRACE(c.type);
-    const std::string media = test::Media(c.file);
+    const std::string media = testing::Media(c.file);
     std::size_t second = std::string::npos;  // where the second link's first page begins
     for (std::size_t at = media.find("OggS", 1); at != std::string::npos; at = media.find("OggS", at + 1)) {
       if ((static_cast<unsigned char>(media[at + 5]) & 0x02) != 0) {
@@ -249,7 +249,7 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
     // The first link but its last pages, then the rest only once recording has begun.
     auto recording = std::make_shared<std::atomic<bool>>(false);
     server_.route("/chained", [=](FixtureConnection& conn) {
-      conn.send(test::HttpHead("HTTP/1.0 200 OK", {"Content-Type: " + type}));
+      conn.send(testing::HttpHead("HTTP/1.0 200 OK", {"Content-Type: " + type}));
       conn.send(media.substr(0, second - 2000));
       while (!recording->load()) {
         if (!conn.pause(20)) return;
@@ -271,8 +271,8 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
         << files[1];
     // The second file is the second link exactly; the first decodes from its first byte.
     EXPECT_TRUE(FixtureServer::ReadFile(files[1].string()) == media.substr(second));
-    EXPECT_EQ(test::ProbeField(files[0], "stream=codec_name"), c.codec);
-    const double first = std::atof(test::ProbeField(files[0], "format=duration").c_str());
+    EXPECT_EQ(testing::ProbeField(files[0], "stream=codec_name"), c.codec);
+    const double first = std::atof(testing::ProbeField(files[0], "format=duration").c_str());
     EXPECT_GT(first, 0.2);
     EXPECT_LT(first, 2.05);
     const std::string firstBytes = FixtureServer::ReadFile(files[0].string());

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 #include "windows/under_wine.h"
 
 namespace orvanta {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -47,8 +47,8 @@ TEST(SettingsFileRules, ReadingTexts) {
       {"first duplicate wins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "1"},
       {"LF line ends", "[s]\nk=v\n", "s", "k", "v"},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, c.file);
     const SettingsFile settings(path);
@@ -57,8 +57,9 @@ TEST(SettingsFileRules, ReadingTexts) {
 }
 
 TEST(SettingsFileRules, MissingFileGivesDefaults) {
-  TempFolder folder;
-  for (const std::string& path : {folder / "missing.ini", folder / "no/such/folder/Orvanta.ini"}) {
+  TempDir folder;
+  for (const std::string& path :
+       {(folder / "missing.ini").string(), (folder / "no/such/folder/Orvanta.ini").string()}) {
     const SettingsFile settings(path);
     EXPECT_EQ(settings.FileName(), path);
     EXPECT_EQ(settings.ReadString("s", "k", "d"), "d") << path;
@@ -108,8 +109,8 @@ TEST(SettingsFileRules, Integers) {
       {"0xG", 10},
       {"x5", 10},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, std::string("[Orvanta]\r\nvol=") + c.stored + "\r\n");
     EXPECT_EQ(SettingsFile(path).ReadInteger("Orvanta", "vol", 10), c.expected) << '"' << c.stored << '"';
@@ -124,8 +125,8 @@ TEST(SettingsFileRules, Booleans) {
   } cases[] = {{"1", false, true},    {"0", true, false},  {"2", false, true},     {"-1", false, true},
                {"yes", false, false}, {"yes", true, true}, {"true", false, false}, {"0x0", true, false},
                {"", true, true},      {"", false, false}};
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, std::string("[Orvanta]\r\nAutoPlay=") + c.stored + "\r\n");
     EXPECT_EQ(SettingsFile(path).ReadBool("Orvanta", "AutoPlay", c.def), c.expected)
@@ -143,8 +144,8 @@ TEST(SettingsFileRules, ValuesAreCutTo2047Characters) {
       {"exact", std::string(2047, 'a'), std::string(2047, 'a')},
       {"cut after the quotes go", "'" + std::string(2047, 'q') + "'", std::string(2047, 'q')},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     // Wine cuts before it drops the quotes, so it gives back one character less.
     if (testing::UnderWine() && std::string_view(c.label) == "cut after the quotes go") continue;
@@ -154,8 +155,8 @@ TEST(SettingsFileRules, ValuesAreCutTo2047Characters) {
 }
 
 TEST(SettingsFileRules, SectionListingAndExistence) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[urls]\r\nB=1\r\na=2\r\n  C = 5\r\n[empty]\r\n\r\n[Orvanta]\r\nvol=3\r\n");
   const SettingsFile settings(path);
   std::vector<std::string> keys{"stale"};
@@ -169,8 +170,8 @@ TEST(SettingsFileRules, SectionListingAndExistence) {
 }
 
 TEST(SettingsFileRules, WritesReadBackInFirstWrittenOrder) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   SettingsFile settings(path);
   EXPECT_FALSE(fs::exists(path));  // creating the object touches no file
   settings.WriteString("urls", "First", "http://a/");
@@ -198,8 +199,8 @@ TEST(SettingsFileRules, WritesReadBackInFirstWrittenOrder) {
 }
 
 TEST(SettingsFileRules, DeleteKeyIsSilent) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   SettingsFile settings(path);
   settings.WriteString("urls", "A", "1");
   settings.WriteString("urls", "B", "2");
@@ -212,9 +213,9 @@ TEST(SettingsFileRules, DeleteKeyIsSilent) {
   settings.ReadSection("urls", keys);
   EXPECT_EQ(keys, (std::vector<std::string>{"B"}));
 
-  SettingsFile nowhere(folder / "no/such/folder/Orvanta.ini");
+  SettingsFile nowhere((folder / "no/such/folder/Orvanta.ini").string());
   nowhere.DeleteKey("urls", "B");
-  SettingsFile absent(folder / "absent.ini");
+  SettingsFile absent((folder / "absent.ini").string());
   absent.DeleteKey("urls", "B");
   EXPECT_FALSE(fs::exists(folder.path() / "absent.ini"));
 }
@@ -227,8 +228,8 @@ TEST(SettingsFileRules, UnstorableTextsAreRefusedAndNothingIsWritten) {
   } cases[] = {{"urls", "a=b", "x"}, {"urls", "a\nb", "x"}, {"urls", "a", "x\ny"}, {"urls", "a", "x\r"},
                {"urls", "[t]", "x"}, {"urls", ";a", "x"},   {"urls", "  ", "x"},   {"u]rls", "a", "x"},
                {"u\nrls", "a", "x"}, {"", "a", "x"}};
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   SettingsFile settings(path);
   settings.WriteString("urls", "a", "1");
   for (const auto& c : cases) {
@@ -243,8 +244,8 @@ TEST(SettingsFileRules, UnstorableTextsAreRefusedAndNothingIsWritten) {
 }
 
 TEST(SettingsFileRules, AWriteIntoAMissingFolderRaisesUnableToWrite) {
-  TempFolder folder;
-  const std::string path = folder / "missing/Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "missing/Orvanta.ini").string();
   SettingsFile settings(path);
   try {
     settings.WriteString("Orvanta", "url", "http://a/");

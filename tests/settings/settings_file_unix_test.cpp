@@ -14,13 +14,13 @@
 #include <random>
 
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -85,8 +85,8 @@ TEST(SettingsFileRead, HandEditedAndDamagedFiles) {
        "b"},
       {"bracket inside a section name", "[a]b]\nk=v\n", "a]b", "k", "v"},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, c.file);
     SettingsFile settings(path);
@@ -95,12 +95,12 @@ TEST(SettingsFileRead, HandEditedAndDamagedFiles) {
 }
 
 TEST(SettingsFileRead, UnusableFilesGiveDefaults) {
-  TempFolder folder;
+  TempDir folder;
   fs::create_directory(folder.path() / "dir.ini");
   WriteBytes(folder / "plain", "x");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
-  for (const std::string& path :
-       {folder / "dir.ini", folder / "plain/Orvanta.ini", folder / "fifo.ini", std::string("/dev/zero")}) {
+  for (const std::string& path : {(folder / "dir.ini").string(), (folder / "plain/Orvanta.ini").string(),
+                                  (folder / "fifo.ini").string(), std::string("/dev/zero")}) {
     SettingsFile settings(path);
     EXPECT_EQ(settings.ReadString("s", "k", "d"), "d") << path;
     EXPECT_EQ(settings.ReadInteger("s", "k", 7), 7) << path;
@@ -129,8 +129,8 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
       {"a pair is not split", std::string(2046, 'a') + smiley, std::string(2046, 'a')},
       {"a pair that fits", std::string(2045, 'a') + smiley + "b", std::string(2045, 'a') + smiley},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, "[Orvanta]\nurl=" + c.stored + "\n");
     EXPECT_EQ(SettingsFile(path).ReadString("Orvanta", "url", ""), c.expected) << c.label;
@@ -138,8 +138,8 @@ TEST(SettingsFileRead, ValuesAreCutTo2047Utf16Units) {
 }
 
 TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(
       path,
       "[urls]\nB=1\na=2\nnoequals\n;comment=3\nA=4\n  C = 5\n[empty]\n\n[Orvanta]\nvol=3\n[URLS]\nd=6\n");
@@ -151,8 +151,8 @@ TEST(SettingsFileRead, ListingSkipsWhatIsNoEntry) {
 }
 
 TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   std::mt19937 random(1234);
   std::string garbage(20 * 1024 * 1024, '\0');
   for (char& c : garbage) c = static_cast<char>(random());
@@ -198,8 +198,8 @@ TEST(SettingsFileRead, GarbageNeverCrashesOrHangs) {
 // ---------------------------------------------------------------- writing
 
 TEST(SettingsFileWrite, NewFileSectionsAndKeysInFirstWrittenOrder) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   SettingsFile settings(path);
   EXPECT_FALSE(fs::exists(path));  // creating the object touches no file
   settings.WriteString(
@@ -255,8 +255,8 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
       {"key of a later repeat changes there", "[s]\na=1\n[s]\nb=2\n", "S", "B", "3", "[s]\na=1\n[s]\nb=3\n"},
       {"garbage with NUL kept", "\0\x01[s\0]\n[s]\na=1\n"s, "s", "a", "2", "\0\x01[s\0]\n[s]\na=2\n"s},
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   for (const auto& c : cases) {
     WriteBytes(path, c.before);
     SettingsFile(path).WriteString(c.section, c.key, c.value);
@@ -265,8 +265,8 @@ TEST(SettingsFileWrite, EditsKeepEveryOtherLineAsItWas) {
 }
 
 TEST(SettingsFileWrite, DeleteKeyRemovesEveryCopy) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[urls]\nA=1\nb=2\na=3\n[other]\na=4\n");
   SettingsFile settings(path);
   settings.DeleteKey("URLS", "a");
@@ -285,8 +285,8 @@ TEST(SettingsFileWrite, Utf16FilesStayUtf16) {
     }
     return bytes;
   };
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, utf16(u"[urls]\r\n\u0420\u0430\u0434\u0438\u043E=http://a/\r\n"));
   SettingsFile settings(path);
   EXPECT_EQ(settings.ReadString("URLS", "\xD1\x80\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE", ""), "http://a/");
@@ -299,11 +299,12 @@ TEST(SettingsFileWrite, Utf16FilesStayUtf16) {
 }
 
 TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
-  TempFolder folder;
+  TempDir folder;
   WriteBytes(folder / "plain", "x");
   fs::create_directory(folder.path() / "dir.ini");
   ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
-  for (const std::string& path : {folder / "plain/Orvanta.ini", folder / "dir.ini", folder / "fifo.ini"}) {
+  for (const std::string& path : {(folder / "plain/Orvanta.ini").string(), (folder / "dir.ini").string(),
+                                  (folder / "fifo.ini").string()}) {
     SettingsFile settings(path);
     try {
       settings.WriteString("Orvanta", "vol", "1");
@@ -318,8 +319,8 @@ TEST(SettingsFileWrite, NoFileOrFolderInTheWayIsWritten) {
 }
 
 TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   // As root permissions are not checked, so the write runs as nobody in a child.
   const bool asRoot = geteuid() == 0;
@@ -342,8 +343,8 @@ TEST(SettingsFileWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
 }
 
 TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   const std::string before = "[Orvanta]\nvol=3\n[urls]\nA=http://a/\n";
   WriteBytes(path, before);
   // The file-size limit makes the write stop part way, as a full disk would.
@@ -364,8 +365,8 @@ TEST(SettingsFileWrite, AWriteThatFailsHalfwayLeavesTheOldFile) {
 }
 
 TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[Orvanta]\nvol=3\n");
   fs::permissions(path, fs::perms(0640));
   struct stat before {};
@@ -388,7 +389,7 @@ TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
   fs::create_directory(folder.path() / "real");
   WriteBytes(folder / "real/Orvanta.ini", "[Orvanta]\nvol=1\n");
   fs::create_symlink(folder.path() / "real/Orvanta.ini", folder.path() / "link.ini");
-  SettingsFile linked(folder / "link.ini");
+  SettingsFile linked((folder / "link.ini").string());
   linked.WriteInteger("Orvanta", "vol", 9);
   EXPECT_TRUE(fs::is_symlink(folder.path() / "link.ini"));
   EXPECT_EQ(ReadBytes(folder / "real/Orvanta.ini"), "[Orvanta]\nvol=9\n");
@@ -396,9 +397,9 @@ TEST(SettingsFileWrite, ReplacesTheFileWholeKeepingModeAndLinks) {
 
 TEST(SettingsFileWrite, UnreadableFileIsNeverReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file nobody may read";
-  TempFolder folder;
+  TempDir folder;
   fs::permissions(folder.path(), fs::perms(0777));
-  const std::string path = folder / "Orvanta.ini";
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path, "[urls]\nA=1\n");
   fs::permissions(path, fs::perms(0600));  // root's, unreadable for nobody; the folder is writable
   const int code = InChild([&] {

@@ -14,13 +14,13 @@
 
 #include "orvanta/build_config.h"
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -70,27 +70,27 @@ class ScopedEnv {
 };
 
 TEST(SettingsLocation, AFolderTheUserCanWriteKeepsTheSettingsBesideTheProgram) {
-  TempFolder folder;
+  TempDir folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").string());
-  const SettingsLocation location = SettingsLocationFor(folder / "Orvanta");
-  EXPECT_EQ(location.path, folder / "Orvanta.ini");
+  const SettingsLocation location = SettingsLocationFor((folder / "Orvanta").string());
+  EXPECT_EQ(location.path, (folder / "Orvanta.ini").string());
   EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Refuse);
 }
 
 TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome) {
-  TempFolder folder;
+  TempDir folder;
   fs::permissions(folder.path(), fs::perms(0755));
   const fs::path programFolder = folder.path() / "usr" / "bin";
   fs::create_directories(programFolder);
   fs::permissions(programFolder, geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
   const std::string program = (programFolder / "orvanta").string();
-  const std::string home = folder / "home";
+  const std::string home = (folder / "home").string();
   const struct {
     const char* label;
     std::optional<std::string> configHome;
     std::string expected;
   } cases[] = {
-      {"XDG_CONFIG_HOME set", folder / "xdg", folder / "xdg/orvanta/Orvanta.ini"},
+      {"XDG_CONFIG_HOME set", (folder / "xdg").string(), (folder / "xdg/orvanta/Orvanta.ini").string()},
       {"XDG_CONFIG_HOME unset", std::nullopt, home + "/.config/orvanta/Orvanta.ini"},
       {"XDG_CONFIG_HOME empty", std::string(), home + "/.config/orvanta/Orvanta.ini"},
       {"XDG_CONFIG_HOME relative", std::string("rel/config"), home + "/.config/orvanta/Orvanta.ini"},
@@ -111,23 +111,24 @@ TEST(SettingsLocation, AProgramTheUserCannotWriteBesideUsesTheConfigurationHome)
 
 TEST(SettingsLocation, TheLinuxLayoutOfThePackageUsesTheConfigurationHomeEvenWhenWritable) {
   // As root runs /usr/bin/orvanta: the folder is writable, but no settings belong in bin/.
-  TempFolder folder;
+  TempDir folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "xdg").string());
   fs::create_directories(folder.path() / "usr/bin");
   fs::create_directories(folder.path() / "usr/share/applications");
-  const std::string program = folder / "usr/bin/orvanta";
+  const std::string program = (folder / "usr/bin/orvanta").string();
   WriteBytes(folder / "usr/share/applications/orvanta.desktop", "[Desktop Entry]\n");
-  EXPECT_EQ(SettingsLocationFor(program).path, folder / "usr/bin/Orvanta.ini") << "another program's entry";
-  WriteBytes(folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop"),
+  EXPECT_EQ(SettingsLocationFor(program).path, (folder / "usr/bin/Orvanta.ini").string())
+      << "another program's entry";
+  WriteBytes((folder / ("usr/share/applications/" + std::string(build::kAppId) + ".desktop")).string(),
              "[Desktop Entry]\n");
   const SettingsLocation location = SettingsLocationFor(program);
-  EXPECT_EQ(location.path, folder / "xdg/orvanta/Orvanta.ini");
+  EXPECT_EQ(location.path, (folder / "xdg/orvanta/Orvanta.ini").string());
   EXPECT_EQ(location.missingFolder, SettingsFile::MissingFolder::Create);
 }
 
 TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeNone) {
-  TempFolder folder;
-  const std::string path = folder / "config/orvanta/Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "config/orvanta/Orvanta.ini").string();
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
   EXPECT_EQ(settings.ReadInteger("Orvanta", "vol", 10), 10);
   EXPECT_FALSE(settings.SectionExists("Orvanta"));
@@ -144,9 +145,9 @@ TEST(SettingsFileMissingFolder, TheFirstWriteMakesTheFoldersPrivateAndReadsMakeN
 }
 
 TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
-  TempFolder folder;
+  TempDir folder;
   WriteBytes(folder / "config", "not a folder");
-  const std::string path = folder / "config/orvanta/Orvanta.ini";
+  const std::string path = (folder / "config/orvanta/Orvanta.ini").string();
   SettingsFile settings(path, SettingsFile::MissingFolder::Create);
   try {
     settings.WriteInteger("Orvanta", "vol", 7);
@@ -158,8 +159,8 @@ TEST(SettingsFileMissingFolder, AFileInTheFoldersPlaceRefusesTheWrite) {
 }
 
 TEST(SettingsFileMissingFolder, WithoutTheChoiceAMissingFolderStillRefusesTheWrite) {
-  TempFolder folder;
-  SettingsFile settings(folder / "gone/Orvanta.ini");
+  TempDir folder;
+  SettingsFile settings((folder / "gone/Orvanta.ini").string());
   EXPECT_THROW(settings.WriteInteger("Orvanta", "vol", 7), SettingsWriteError);
   EXPECT_FALSE(fs::exists(folder.path() / "gone"));
 }

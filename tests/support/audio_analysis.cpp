@@ -11,7 +11,7 @@
 
 #include "process.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 // 16384 frames: 2.7 Hz bins at 44.1 kHz; the peak is refined between bins.
@@ -158,4 +158,4 @@ AudioStats analyzeWav(const std::filesystem::path& path, double skipSeconds) {
   return stats;
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 struct AudioStats {
   int sampleRate = 0;
@@ -19,4 +19,4 @@ struct AudioStats {
 // `skipSeconds`. Throws when the file is no WAV of that kind.
 AudioStats analyzeWav(const std::filesystem::path& path, double skipSeconds = 0.0);
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

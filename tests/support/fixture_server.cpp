@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 }
@@ -236,4 +236,4 @@ std::string FixtureServer::ReadFile(const std::string& path) {
   return data;
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 class FixtureServer;
 
@@ -106,4 +106,4 @@ class FixtureServer {
   std::thread acceptThread_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -241,4 +241,4 @@ std::optional<std::string> IcyListener::streamTitle(std::string_view metadata) {
   return std::string(metadata.substr(start, end - start));
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -69,4 +69,4 @@ class IcyListener {
   std::vector<std::string> titles_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

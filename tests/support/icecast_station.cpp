@@ -10,7 +10,7 @@
 #include "http_probe.h"
 #include "test_user.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -325,4 +325,4 @@ std::string IcecastStation::diagnostics() const {
          readFile(dir / "icecast.stderr") + "--- ffmpeg stderr\n" + readFile(dir / "ffmpeg.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -8,7 +8,7 @@
 #include "process.h"
 #include "temp_dir.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 // A real radio station on 127.0.0.1: an icecast2 server on a free port with its own
 // configuration in a temporary folder, and an ffmpeg source sending a sine tone (or, for
@@ -101,4 +101,4 @@ class IcecastStation {
   std::string title_;  // applied again when the source comes back
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

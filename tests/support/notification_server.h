@@ -14,7 +14,7 @@
 #include <QVariantMap>
 #include <vector>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 class NotificationServer : public QObject {
   Q_OBJECT
@@ -47,4 +47,4 @@ class NotificationServer : public QObject {
   uint nextId_ = 41;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -341,4 +341,4 @@ bool waitForTcpPort(unsigned short port, std::chrono::milliseconds timeout, Chil
   }
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 struct SpawnOptions {
   // argv[0] is looked up in PATH when it has no slash.
@@ -93,4 +93,4 @@ unsigned short reserveServerTcpPort();
 // Stops early when `process` (if given) has exited.
 bool waitForTcpPort(unsigned short port, std::chrono::milliseconds timeout, ChildProcess* process = nullptr);
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -4,7 +4,7 @@
 #include "test_user.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 namespace fs = std::filesystem;
 
@@ -38,4 +38,4 @@ SpawnOptions ProgramSession::options(const fs::path& program, const XvfbDisplay&
   return options;
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -9,7 +9,7 @@
 
 #include "process.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 class PulseSink;
 class XvfbDisplay;
@@ -38,4 +38,4 @@ class ProgramSession {
   bool forTestUser_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

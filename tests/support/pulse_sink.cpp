@@ -8,7 +8,7 @@
 
 #include "test_user.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -160,4 +160,4 @@ std::string PulseSink::diagnostics() const {
          readFile(dir / "parec.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -9,7 +9,7 @@
 #include "process.h"
 #include "temp_dir.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 // A private PulseAudio daemon whose default sink is a null sink, so that a test can
 // record exactly what a program played. It runs as the unprivileged test user
@@ -76,4 +76,4 @@ class PulseSink {
   std::unique_ptr<ChildProcess> recorder_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -1,11 +1,14 @@
 #include "session_bus.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-namespace orvanta::test {
+#include "wait_until.h"
+
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,14 +93,12 @@ std::vector<std::string> SessionBus::names() {
 }
 
 bool SessionBus::waitForName(const std::string& name, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    for (const std::string& owned : names()) {
-      if (owned == name) return true;
-    }
-    std::this_thread::sleep_for(50ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  return WaitUntil(
+      [&] {
+        const auto owned = names();
+        return std::find(owned.begin(), owned.end(), name) != owned.end();
+      },
+      timeout, 50ms);
 }
 
 void SessionBus::stop() {
@@ -110,4 +111,4 @@ std::string SessionBus::diagnostics() const {
   return "dbus-daemon stderr:\n" + readFile(dir_->path() / "dbus.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

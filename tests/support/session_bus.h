@@ -10,7 +10,7 @@
 #include "process.h"
 #include "temp_dir.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 // A private D-Bus session bus (dbus-daemon --session with a configuration of its own) on a
 // socket in a temporary folder. Any local user may connect and own names, so the program
@@ -50,4 +50,4 @@ class SessionBus {
   std::unique_ptr<ChildProcess> daemon_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

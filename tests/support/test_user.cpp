@@ -11,7 +11,7 @@
 
 #include "process.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 bool lookupUser(const std::string& name, uid_t& uid, gid_t& gid) {
   std::vector<char> buffer(16384);
@@ -70,4 +70,4 @@ void TestUser::giveOwnership(const std::filesystem::path& path) const {
   }
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -7,7 +7,7 @@
 
 #include "process.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 // The unprivileged account that daemons refusing root (PulseAudio) and the program
 // under test run as. As root it is "orvanta-test", created with useradd when
@@ -41,4 +41,4 @@ class TestUser {
 // The uid/gid of a named system account (for example "icecast2"), if it exists.
 bool lookupUser(const std::string& name, uid_t& uid, gid_t& gid);
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orvanta::test {
+#include "wait_until.h"
+
+namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,9 +153,9 @@ std::string XvfbDisplay::diagnostics() const {
          readFile(dir_->path() / "trayer.stderr");
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 std::string XvfbDisplay::waitForWindow(pid_t pid, const std::string& name, std::chrono::milliseconds timeout) {
   std::vector<std::string> argv = {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)};
@@ -169,14 +171,16 @@ std::vector<std::string> XvfbDisplay::visibleWindows(pid_t pid) {
 
 std::string XvfbDisplay::waitForNewWindow(pid_t pid, const std::vector<std::string>& before,
                                           std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& id : visibleWindows(pid)) {
-      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
+  std::string found;
+  WaitUntil(
+      [&] {
+        for (const std::string& id : visibleWindows(pid)) {
+          if (std::find(before.begin(), before.end(), id) == before.end()) found = id;
+        }
+        return !found.empty();
+      },
+      timeout, 100ms);
+  return found;
 }
 
 WindowGeometry XvfbDisplay::windowGeometry(const std::string& id) {
@@ -290,4 +294,4 @@ void XvfbDisplay::windowShot(const std::string& id, const std::filesystem::path&
     throw std::runtime_error("window shot failed: " + result.err);
 }
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

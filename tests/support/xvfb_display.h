@@ -10,7 +10,7 @@
 #include "process.h"
 #include "temp_dir.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -105,4 +105,4 @@ class XvfbDisplay {
   std::unique_ptr<ChildProcess> windowManager_;
 };
 
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

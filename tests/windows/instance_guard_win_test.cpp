@@ -11,7 +11,7 @@
 
 #include "platform/executable_path.h"
 #include "platform/instance_guard.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 #include "windows/child_process.h"
 
 namespace orvanta {
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Quoted;
-using testing::TempFolder;
+using testing::TempDir;
 
 fs::path HolderProgram() {
   return fs::path(ExecutablePath()).parent_path() / "guard_holder_win.exe";
@@ -83,7 +83,7 @@ TEST(InstanceGuardWin, NamesAreComparedExactly) {
 }
 
 TEST(InstanceGuardWin, CopiesInFoldersWhoseNamesDifferOnlyInRemovedCharactersShareTheGuard) {
-  TempFolder folder;
+  TempDir folder;
   // Each copy takes the guard derived from its own path, as the program does.
   const struct {
     const char* firstFolder;

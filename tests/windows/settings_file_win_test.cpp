@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 
 const std::string kRadio1 =
@@ -46,8 +46,8 @@ TEST(SettingsFileWin, AnsiFilesHoldWhatTheCodePageHoldsAndReplaceTheRest) {
       {"Cyrillic", kRadio1, "http://r/", "????????????1=http://r/", "????????????1", "http://r/"},
   };
   for (const auto& c : cases) {
-    TempFolder folder;
-    const std::string path = folder / "Orvanta.ini";
+    TempDir folder;
+    const std::string path = (folder / "Orvanta.ini").string();
     SettingsFile settings(path);
     settings.WriteString("urls", c.key, c.value);
     EXPECT_EQ(ReadBytes(path), "[urls]\r\n" + c.onDisk + "\r\n") << c.label;
@@ -60,8 +60,8 @@ TEST(SettingsFileWin, AnsiFilesHoldWhatTheCodePageHoldsAndReplaceTheRest) {
 }
 
 TEST(SettingsFileWin, Utf16FilesAreReadAndWrittenAsUtf16) {
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   WriteBytes(path,
              Utf16File(u"[urls]\r\n\u0420\u0430\u0434\u0438\u043E=http://a/\r\n[Orvanta]\r\nvol=3\r\n"));
   SettingsFile settings(path);

@@ -39,19 +39,19 @@ class FakeDirectory {
     portFile_ = dir_ / "port";
     // Debian's own interpreter starts faster than a version manager's shim.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    server_ = std::make_unique<test::ChildProcess>(
-        test::SpawnOptions{.argv = {python, fixtures + "/fake_directory.py", configPath_.string(),
+    server_ = std::make_unique<testing::ChildProcess>(
+        testing::SpawnOptions{.argv = {python, fixtures + "/fake_directory.py", configPath_.string(),
                                     portFile_.string(), log_.string()},
                            .stderrPath = dir_ / "stderr.txt"});
     for (int i = 0; i < 200 && port_ == 0; ++i) {
-      const std::string text = test::readFile(portFile_);
+      const std::string text = testing::readFile(portFile_);
       if (!text.empty()) {
         port_ = std::stoi(text);
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
     }
-    EXPECT_NE(port_, 0) << test::readFile(dir_ / "stderr.txt");
+    EXPECT_NE(port_, 0) << testing::readFile(dir_ / "stderr.txt");
   }
 
   // What the next requests are answered from; the request log starts afresh.
@@ -67,23 +67,23 @@ class FakeDirectory {
   // Paths (with query) of the requests so far, and their User-Agent headers.
   QStringList paths() const { return field("path"); }
   QStringList userAgents() const { return field("user_agent"); }
-  const test::TempDir& dir() const { return dir_; }
+  const testing::TempDir& dir() const { return dir_; }
 
  private:
   QStringList field(const char* key) const {
     QStringList values;
-    for (const QByteArray& line : QByteArray::fromStdString(test::readFile(log_)).split('\n')) {
+    for (const QByteArray& line : QByteArray::fromStdString(testing::readFile(log_)).split('\n')) {
       if (!line.isEmpty())
         values << QJsonDocument::fromJson(line).object().value(QLatin1String(key)).toString();
     }
     return values;
   }
 
-  test::TempDir dir_;
+  testing::TempDir dir_;
   std::filesystem::path configPath_;
   std::filesystem::path portFile_;
   std::filesystem::path log_;
-  std::unique_ptr<test::ChildProcess> server_;
+  std::unique_ptr<testing::ChildProcess> server_;
   int port_ = 0;
 };
 

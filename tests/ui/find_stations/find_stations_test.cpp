@@ -19,22 +19,13 @@
 #include "fake_directory.h"
 #include "orvanta/build_config.h"
 #include "directory/client/directory_client.h"
+#include "support/pump_until.h"
 #include "ui/find_stations/find_stations_window.h"
 #include "ui/find_stations/station_directory_actions.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {
 namespace {
-
-template <typename Pred>
-bool PumpUntil(Pred done, int timeoutMs = 10000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 void Pump(int ms) {
   QDeadlineTimer deadline(ms);
@@ -89,7 +80,7 @@ class FindStationsTest : public MainWindowTest {
     w.txtName->setText(name);
     w.Search();
     // Longer than the client's own timeout, so every search ends one way or another.
-    return PumpUntil([&] { return !w.client().searching(); }, DirectoryClient::kDefaultTimeoutMs + 5000);
+    return PumpUntil([&] { return !w.client().searching(); }, std::chrono::milliseconds(DirectoryClient::kDefaultTimeoutMs + 5000));
   }
 
   static QStringList Column(FindStationsWindow& w, int column) {
@@ -285,7 +276,7 @@ TEST_F(FindStationsTest, NoServerAndNoNameServerGetTheirMessages) {
   FakeDirectory& directory = Directory(JazzConfig());
   FindStationsWindow& w = Open(directory);
   // Nothing listens on the port any more.
-  const unsigned short closed = test::findFreeTcpPort();
+  const unsigned short closed = testing::findFreeTcpPort();
   w.client().setFixedServer(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed)));
   ASSERT_TRUE(Search(w, QStringLiteral("jazz")));
   EXPECT_EQ(w.lblStatus->text(), Text(DirectoryClient::kNoConnection));
@@ -305,7 +296,7 @@ TEST_F(FindStationsTest, AFailingServerHandsTheSearchToTheNext) {
                 QJsonObject{{QStringLiteral("broken"), QJsonObject{{QStringLiteral("status"), 503}}}});
   FakeDirectory& directory = Directory(config);
   FindStationsWindow& w = Open(directory);
-  const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(test::findFreeTcpPort()));
+  const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(testing::findFreeTcpPort()));
   const QUrl good(directory.url());
   w.client().useServers({closed, good});
   ASSERT_TRUE(Search(w, QStringLiteral("jazz")));
@@ -358,7 +349,7 @@ TEST_F(FindStationsTest, ANewQueryOrClosingCancelsWhatIsInFlight) {
 }
 
 TEST_F(FindStationsTest, LogosAreShownWhenTheyCanBeRead) {
-  test::TempDir logoDir("orvanta-logo");
+  testing::TempDir logoDir("orvanta-logo");
   QImage logo(48, 48, QImage::Format_ARGB32);
   logo.fill(Qt::red);
   const QString png = QString::fromStdString((logoDir / "logo.png").string());

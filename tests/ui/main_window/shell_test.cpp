@@ -85,7 +85,7 @@ TEST_P(StartUpTest, StoredSettingsAreRestoredWrittenBackAndShown) {
   EXPECT_EQ(fs::exists(loginEntry), c.registeredForLogin);
   if (c.registeredForLogin) {
     // The probe's switch rewrote the entry for the current path.
-    const std::string text = test::readFile(loginEntry);
+    const std::string text = testing::readFile(loginEntry);
     EXPECT_NE(text.find("Exec=" + DesktopEntryExecValue(Utf16ToUtf8(exe)) + "\n"), std::string::npos) << text;
   }
   // The tray hint is the main window's caption; the renderers exist after the start.

@@ -49,7 +49,7 @@ class ShellTest : public ::testing::Test {
     out << text;
   }
 
-  std::string IniText() const { return test::readFile(iniPath); }
+  std::string IniText() const { return testing::readFile(iniPath); }
 
   // The stored text of a key of the main section; nothing when absent.
   std::optional<std::string> Stored(const std::string& key) const {
@@ -66,7 +66,7 @@ class ShellTest : public ::testing::Test {
 
   static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-  test::TempDir dir{"orvanta-shell"};
+  testing::TempDir dir{"orvanta-shell"};
   std::string iniPath;
   std::unique_ptr<SettingsFile> settings;
   FakeEngine engine;

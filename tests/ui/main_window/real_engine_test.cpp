@@ -20,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "support/fixture_server.h"
 #include "support/icecast_station.h"
+#include "support/pump_until.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
 #include "ui/dialogs/notices.h"
@@ -27,19 +28,11 @@
 namespace orvanta {
 namespace {
 
-// Runs the event loop until `done` holds or the deadline passes.
-template <typename Pred>
-bool PumpUntil(Pred done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
+using testing::PumpUntil;
+using namespace std::chrono_literals;
 
 TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
-  test::IcecastStation station({.toneHz = 1000,
+  testing::IcecastStation station({.toneHz = 1000,
                                 .bitrateKbps = 128,
                                 .name = "Loopback Tone FM",
                                 .genre = "Test Tones",
@@ -70,13 +63,13 @@ TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
           return window.lblInfo->text() == QStringLiteral("Now playing: Sine - One Kilohertz") &&
                  window.grpAbout->title() == QStringLiteral("Station: [128 Kbps] Loopback Tone FM");
         },
-        15000);
+        15s);
     EXPECT_TRUE(tagged) << "lblInfo: " << window.lblInfo->text().toStdString()
                         << " | grpAbout: " << window.grpAbout->title().toStdString();
 
     station.setTitle("Square - Two Kilohertz");
     EXPECT_TRUE(PumpUntil(
-        [&] { return window.lblInfo->text() == QStringLiteral("Now playing: Square - Two Kilohertz"); }, 20000))
+        [&] { return window.lblInfo->text() == QStringLiteral("Now playing: Square - Two Kilohertz"); }, 20s))
         << window.lblInfo->text().toStdString();
 
     window.cmdStop->click();
@@ -89,9 +82,9 @@ TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
 TEST(MainWindowWithRealEngine, SlowServerLeavesTheWindowRunningAndStopEndsTheConnection) {
   // The server answers only after 3 s; the window keeps running meanwhile and a Stop ends
   // the connection at once, long before the answer.
-  test::FixtureServer server;
+  testing::FixtureServer server;
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  server.route("/slow", [answered](test::FixtureConnection& c) {
+  server.route("/slow", [answered](testing::FixtureConnection& c) {
     if (!c.pause(3000)) return;
     answered->store(true);
     c.send("ICY 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n");
@@ -127,7 +120,7 @@ TEST(MainWindowWithRealEngine, SlowServerLeavesTheWindowRunningAndStopEndsTheCon
 // Record from the tray menu while the Icecast station changes its title: one file per
 // title in RecordFolder/<station>/, each decodable, without ICY blocks; Stop closes it.
 TEST(MainWindowWithRealEngine, RecordSplitsAtTheTitleChangeAndStopCloses) {
-  test::IcecastStation station({.toneHz = 1000, .bitrateKbps = 128, .name = "Loopback Tone FM",
+  testing::IcecastStation station({.toneHz = 1000, .bitrateKbps = 128, .name = "Loopback Tone FM",
                                 .initialTitle = "Sine - First"});
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -147,11 +140,11 @@ TEST(MainWindowWithRealEngine, RecordSplitsAtTheTitleChangeAndStopCloses) {
     window.popRecord->trigger();
     EXPECT_TRUE(window.popRecord->isChecked());
     EXPECT_TRUE(window.TrayIcon1->toolTip().contains("Recording"));
-    ASSERT_TRUE(PumpUntil([&] { return window.recorder && !window.recorder->files().empty(); }, 15000));
-    PumpUntil([] { return false; }, 2500);
+    ASSERT_TRUE(PumpUntil([&] { return window.recorder && !window.recorder->files().empty(); }, 15s));
+    PumpUntil([] { return false; }, 2500ms);
     station.setTitle("Square - Second");
-    ASSERT_TRUE(PumpUntil([&] { return window.recorder && window.recorder->files().size() >= 2; }, 20000));
-    PumpUntil([] { return false; }, 2000);
+    ASSERT_TRUE(PumpUntil([&] { return window.recorder && window.recorder->files().size() >= 2; }, 20s));
+    PumpUntil([] { return false; }, 2s);
     const auto files = window.recorder->files();
     window.cmdStop->click();
     EXPECT_FALSE(window.popRecord->isChecked());

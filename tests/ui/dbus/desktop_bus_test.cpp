@@ -25,10 +25,11 @@
 #include "pulse_sink.h"
 #include "session_bus.h"
 #include "settings/settings_file.h"
+#include "support/pump_until.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
 
-namespace orvanta::test {
+namespace orvanta::testing {
 
 namespace {
 
@@ -50,17 +51,6 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string FirstLine(const std::string& text) {
   const auto lines = Lines(text);
   return lines.empty() ? std::string() : lines.front();
-}
-
-// Polls `ready` while the test's own event loop runs (the notification server answers there).
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (ready()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
 }
 
 class DesktopBusTest : public ::testing::Test {
@@ -103,7 +93,7 @@ class DesktopBusTest : public ::testing::Test {
   }
 
   bool WaitForStatus(const std::string& status) {
-    return WaitUntil([&] { return Status() == status; });
+    return PumpUntil([&] { return Status() == status; }, 20s);
   }
 
   // Records what the sink plays for `seconds` from now on.
@@ -151,17 +141,17 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   AudioStats heard = ListenOnceSounding();
   EXPECT_GT(heard.activeSeconds, 0.55);
   EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + first.url(); }))
+  EXPECT_TRUE(PumpUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + first.url(); }, 20s))
       << Metadata();
 
   // Next and previous walk the station list.
   ASSERT_TRUE(Playerctl({"next"}).ok());
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }))
+  EXPECT_TRUE(PumpUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }, 20s))
       << Metadata();
   heard = ListenOnceSounding();
   EXPECT_NEAR(heard.dominantHz, 500.0, 20.0);
   ASSERT_TRUE(Playerctl({"previous"}).ok());
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + first.url(); }))
+  EXPECT_TRUE(PumpUntil([&] { return Metadata() == "Test Tone|Morvessa|Orvanta Tone FM|" + first.url(); }, 20s))
       << Metadata();
   heard = ListenOnceSounding();
   EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
@@ -184,19 +174,19 @@ TEST_F(DesktopBusTest, PlayerctlSteersThePlaybackAndTheVolume) {
   // OpenUri plays an address of any http station.
   ASSERT_TRUE(Playerctl({"open", second.url()}).ok());
   ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics(*app);
-  EXPECT_TRUE(WaitUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }))
+  EXPECT_TRUE(PumpUntil([&] { return Metadata() == "Just a title||Second Tone FM|" + second.url(); }, 20s))
       << Metadata();
   EXPECT_NEAR(ListenOnceSounding().dominantHz, 500.0, 20.0);
   pulse.stopRecording();
 
   // The volume moves the slider (0..10): 0.3 reads back as 3 steps, and is stored as the slider is.
   ASSERT_TRUE(Playerctl({"volume", "0.3"}).ok());
-  EXPECT_TRUE(WaitUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "0.300000"; }))
+  EXPECT_TRUE(PumpUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "0.300000"; }, 20s))
       << Playerctl({"volume"}).out;
   ASSERT_TRUE(Playerctl({"volume", "7"}).ok());  // clamped to the top
-  EXPECT_TRUE(WaitUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "1.000000"; }));
+  EXPECT_TRUE(PumpUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "1.000000"; }, 20s));
   ASSERT_TRUE(Playerctl({"volume", "0.3"}).ok());
-  EXPECT_TRUE(WaitUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "0.300000"; }));
+  EXPECT_TRUE(PumpUntil([&] { return FirstLine(Playerctl({"volume"}).out) == "0.300000"; }, 20s));
 
   // Quit is the tray's Exit: the settings are stored and the program ends.
   const RunResult quit = bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName,
@@ -329,7 +319,7 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
 }
 
 // Title notifications, received by the test's own server: one per new title while playing,
-// each replacing the last. (Off by default, and none while paused: tests/ui/desktop_test.cpp.)
+// each replacing the last. (Off by default, and none while paused: tests/ui/dbus/desktop_test.cpp.)
 TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   QDBusConnection connection =
       QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifications");
@@ -344,17 +334,17 @@ TEST_F(DesktopBusTest, EachNewTitleReplacesTheLastNotification) {
   auto app =
       Launch(Install("notify", "[Orvanta]\nAutoPlay=1\nNotify=1\nurl=" + station.url() + "\n" + stations),
              bus.address());
-  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 1; })) << Diagnostics(*app);
+  ASSERT_TRUE(PumpUntil([&] { return server.calls.size() == 1; }, 20s)) << Diagnostics(*app);
   station.setTitle("Morvessa - Second");
-  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 2; })) << Diagnostics(*app);
+  ASSERT_TRUE(PumpUntil([&] { return server.calls.size() == 2; }, 20s)) << Diagnostics(*app);
 
   // The same title again is no news; the next new one replaces the last notification.
   station.setTitle("Morvessa - Second");
   station.setTitle("Morvessa - Third");
-  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() >= 3; })) << Diagnostics(*app);
+  ASSERT_TRUE(PumpUntil([&] { return server.calls.size() >= 3; }, 20s)) << Diagnostics(*app);
   // Nothing more is on its way once the metadata shows the last title.
-  ASSERT_TRUE(WaitUntil([&] { return Metadata().rfind("Third|", 0) == 0; })) << Metadata();
-  WaitUntil([&] { return server.calls.size() > 3; }, 1s);
+  ASSERT_TRUE(PumpUntil([&] { return Metadata().rfind("Third|", 0) == 0; }, 20s)) << Metadata();
+  PumpUntil([&] { return server.calls.size() > 3; }, 1s);
 
   const struct {
     const char* summary;
@@ -466,4 +456,4 @@ TEST_F(DesktopBusTest, DunstShowsTheTitleWhileAStationPlays) {
 }
 
 }  // namespace
-}  // namespace orvanta::test
+}  // namespace orvanta::testing

@@ -15,6 +15,7 @@
 
 #include "notification_server.h"
 #include "session_bus.h"
+#include "support/pump_until.h"
 #include "ui/dbus/desktop_integration.h"
 #include "ui/dbus/mpris_service.h"
 #include "ui/dbus/now_playing.h"
@@ -39,16 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using desktop::PlaybackState;
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (ready()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 TEST(PlaybackStatus, FollowsTheStateTable) {
   const struct {
@@ -114,7 +105,7 @@ class DesktopIntegrationTest : public MainWindowTest {
     return statuses;
   }
 
-  test::SessionBus bus;
+  testing::SessionBus bus;
   QDBusConnection playerBus{QString()};
   QDBusConnection observerBus{QString()};
   ChangeRecorder recorder;
@@ -157,7 +148,7 @@ TEST_F(DesktopIntegrationTest, StatusFollowsEveryStateOfTheControllerAndIsSignal
 
   const std::vector<QString> expected = {"Playing", "Paused", "Playing", "Stopped",
                                          "Playing", "Paused", "Playing"};
-  EXPECT_TRUE(WaitUntil([&] { return SignalledStatuses().size() >= expected.size(); }));
+  EXPECT_TRUE(PumpUntil([&] { return SignalledStatuses().size() >= expected.size(); }));
   EXPECT_EQ(SignalledStatuses(), expected);
 }
 
@@ -172,7 +163,7 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
   engine.tags[100] = {
       "StreamTitle='Morvessa - Test Tone';", HeaderBlock({"ICY 200 OK", "icy-name: Tone FM"}), {}};
   // The window's title poll ticks every 1.5 s; the integration reads the tags after it.
-  ASSERT_TRUE(WaitUntil([&] { return View().title == "Test Tone"; }));
+  ASSERT_TRUE(PumpUntil([&] { return View().title == "Test Tone"; }));
   EXPECT_EQ(View().artist, "Morvessa");
   EXPECT_EQ(View().album, "Tone FM");
   EXPECT_EQ(View().url, "http://127.0.0.1:9/a");
@@ -183,7 +174,7 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
   EXPECT_TRUE(firstTrack.startsWith("/io/github/morvessa/Orvanta/Track/")) << firstTrack.toStdString();
 
   engine.tags[100].meta = "StreamTitle='Another title';";
-  ASSERT_TRUE(WaitUntil([&] { return View().title == "Another title"; }));
+  ASSERT_TRUE(PumpUntil([&] { return View().title == "Another title"; }));
   EXPECT_EQ(View().artist, "");
   EXPECT_NE(View().trackId, firstTrack);
 
@@ -198,7 +189,7 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
   window->popDelSelClick();
   EXPECT_FALSE(View().canGoNext);
   EXPECT_FALSE(View().canGoPrevious);
-  EXPECT_TRUE(WaitUntil([&] { return !Signalled("CanGoNext").empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !Signalled("CanGoNext").empty(); }));
   EXPECT_EQ(Signalled("CanGoNext").back().toBool(), false);
   EXPECT_FALSE(Signalled("Metadata").empty());
 }
@@ -206,7 +197,7 @@ TEST_F(DesktopIntegrationTest, MetadataComesFromTheStreamAndChangesItsTrackWithE
 TEST_F(DesktopIntegrationTest, TitlesAreAnnouncedOnlyWhilePlaying) {
   QDBusConnection serverBus =
       QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("notifications"));
-  test::NotificationServer server;
+  testing::NotificationServer server;
   ASSERT_TRUE(
       serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
@@ -216,29 +207,29 @@ TEST_F(DesktopIntegrationTest, TitlesAreAnnouncedOnlyWhilePlaying) {
   window->SetItemIndex(0);
   window->PlaySelectedStation();
   engine.tags[100] = {"StreamTitle='First';", HeaderBlock({"ICY 200 OK", "icy-name: Tone FM"}), {}};
-  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return server.calls.size() == 1; }));
   EXPECT_EQ(server.calls[0].summary, "First");
   EXPECT_EQ(server.calls[0].body, "Tone FM");
 
   // Paused: the new title reaches the metadata but not the screen, nor after Resume.
   window->cmdPauseClick();
   engine.tags[100].meta = "StreamTitle='While paused';";
-  ASSERT_TRUE(WaitUntil([&] { return View().title == "While paused"; }));
+  ASSERT_TRUE(PumpUntil([&] { return View().title == "While paused"; }));
   window->cmdPauseClick();
-  WaitUntil([&] { return server.calls.size() > 1; }, 300ms);
+  PumpUntil([&] { return server.calls.size() > 1; }, 300ms);
   EXPECT_EQ(server.calls.size(), 1u);
 
   // Playing again: the next title replaces the first notification.
   engine.tags[100].meta = "StreamTitle='Second';";
-  ASSERT_TRUE(WaitUntil([&] { return server.calls.size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return server.calls.size() == 2; }));
   EXPECT_EQ(server.calls[1].summary, "Second");
   EXPECT_EQ(server.calls[1].replacesId, server.calls[0].id);
 
   // Switched off in the tray: nothing more.
   integration->NotifyAction()->trigger();
   engine.tags[100].meta = "StreamTitle='Third';";
-  ASSERT_TRUE(WaitUntil([&] { return View().title == "Third"; }));
-  WaitUntil([&] { return server.calls.size() > 2; }, 300ms);
+  ASSERT_TRUE(PumpUntil([&] { return View().title == "Third"; }));
+  PumpUntil([&] { return server.calls.size() > 2; }, 300ms);
   EXPECT_EQ(server.calls.size(), 2u);
 }
 
@@ -257,7 +248,7 @@ TEST_F(DesktopIntegrationTest, VolumeMirrorsTheSliderBothWays) {
     EXPECT_EQ(window->scrlVol->value(), c.slider) << c.asked;
     EXPECT_DOUBLE_EQ(View().volume, c.slider / 10.0);
   }
-  EXPECT_TRUE(WaitUntil([&] { return Signalled("Volume").size() >= 6; }));
+  EXPECT_TRUE(PumpUntil([&] { return Signalled("Volume").size() >= 6; }));
   EXPECT_DOUBLE_EQ(Signalled("Volume").front().toDouble(), 0.7);
 }
 

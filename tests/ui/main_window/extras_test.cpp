@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/pump_until.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {
@@ -17,17 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ExtrasTest = MainWindowTest;
-
-template <typename Predicate>
-bool PumpUntil(Predicate done, std::chrono::milliseconds limit = 10s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 QAction* SleepItem(TfrmMain& w, int minutes) {
   return w.popSleep->findChild<QAction*>(QStringLiteral("popSleep%1").arg(minutes));

@@ -16,6 +16,7 @@
 #include "fake_directory.h"
 #include "settings/settings_file.h"
 #include "support/icecast_station.h"
+#include "support/pump_until.h"
 #include "ui/find_stations/find_stations_window.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
@@ -24,18 +25,10 @@
 namespace orvanta::testing {
 namespace {
 
-template <typename Pred>
-bool PumpUntil(Pred done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using namespace std::chrono_literals;
 
 TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
-  test::IcecastStation station({.toneHz = 880, .name = "Loopback Directory FM"});
+  testing::IcecastStation station({.toneHz = 880, .name = "Loopback Directory FM"});
   const QString url = QString::fromStdString(station.url());
   FakeDirectory directory({{QStringLiteral("stations"),
                             QJsonArray{DirectoryEntry(QStringLiteral("Loopback Directory FM"), url, 99,
@@ -58,7 +51,7 @@ TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
     FindStationsWindow* w = StationDirectoryActions::Of(window)->FindStations();
     w->txtName->setText(QStringLiteral("loopback"));
     w->Search();
-    ASSERT_TRUE(PumpUntil([&] { return w->tblResults->rowCount() == 2; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return w->tblResults->rowCount() == 2; }, 10s))
         << w->lblStatus->text().toStdString();
     ASSERT_EQ(w->tblResults->item(0, FindStationsWindow::ColName)->text(),
               QStringLiteral("Loopback Directory FM"));
@@ -82,7 +75,7 @@ TEST(FindStationsWithRealEngine, ListenPlaysTheLocalStationAndAddStoresIt) {
           return directory.paths().count(QStringLiteral("/json/url/9f1c2d3e-0000-4000-8000-000000000001")) ==
                  2;
         },
-        5000));  // once for Listen, once for Add
+        5s));  // once for Listen, once for Add
     window.cmdStop->click();
   }
   SetNoticeHandler({});

@@ -204,8 +204,8 @@ TEST_F(ExportTest, BothFormatsReadBackIntoAFreshList) {
 TEST_F(ExportTest, PythonsIniReaderReadsThePls) {
   const QString path = dir.filePath(QStringLiteral("out.pls"));
   ASSERT_TRUE(Actions().ExportTo(path));
-  const test::RunResult run =
-      test::runProcess({.argv = {"python3", "-c",
+  const testing::RunResult run =
+      testing::runProcess({.argv = {"python3", "-c",
                                  "import configparser, sys\n"
                                  "p = configparser.RawConfigParser(strict=True)\n"
                                  "p.optionxform = str\n"
@@ -226,9 +226,9 @@ TEST_F(ExportTest, FfprobeFollowsTheM3u8) {
   // The stations point at an MP3 file served on 127.0.0.1; ffprobe reads the list (as HLS,
   // its only M3U reader) and probes the first entry's stream. Its exit code says nothing
   // here: the HLS reader then complains that a plain MP3 entry cannot be seeked.
-  test::TempDir media("orvanta-media");
+  testing::TempDir media("orvanta-media");
   const std::string mp3 = (media / "tone.mp3").string();
-  ASSERT_TRUE(test::runProcess({.argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1",
+  ASSERT_TRUE(testing::runProcess({.argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1",
                                          "-c:a", "libmp3lame", "-b:a", "64k", mp3}})
                   .ok());
   FakeDirectory server(
@@ -242,7 +242,7 @@ TEST_F(ExportTest, FfprobeFollowsTheM3u8) {
   Start();
   const QString path = dir.filePath(QStringLiteral("probe.m3u8"));
   ASSERT_TRUE(Actions().ExportTo(path));
-  const test::RunResult run = test::runProcess(
+  const testing::RunResult run = testing::runProcess(
       {.argv = {"ffprobe", "-v", "error", "-f", "hls", "-protocol_whitelist", "file,http,tcp",
                 "-show_entries", "stream=codec_name,sample_rate", "-of", "csv=p=0", path.toStdString()}});
   EXPECT_NE(run.out.find("mp3,44100"), std::string::npos) << run.out << run.err;
