@@ -62,6 +62,8 @@ bool IsStorableStationName(std::string_view name) {
   // A key ends at its first "=", a line break ends the entry, "[" opens a section, ";" a
   // comment, and quotes around it are taken off when it is read back.
   if (name.empty() || name.find('=') != std::string_view::npos || HasLineBreakOrNul(name)) return false;
+  // Keys are read back as well-formed UTF-8.
+  if (!IsValidUtf8(name)) return false;
   if (name.front() == '[' || name.front() == ';') return false;
   return !IsQuote(name.front()) && !IsQuote(name.back());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Station entries and the rules a station must meet to live in the settings file: the name
-// is a key of the section "urls", the URL its value. The add-station dialog, the directory
-// window and the importer all go through these rules.
+// is a key of the section "urls", the URL its value. StationList (src/settings) applies them
+// for every writer of that section.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxStoredUrlChars = 2047;
 std::string TrimControls(std::string_view text);
 
 // True when the name can be a key of the settings file and read back unchanged: no "=",
-// line break or NUL, no "[" or ";" at its start, no quote at either end, not empty.
+// line break or NUL, no "[" or ";" at its start, no quote at either end, well-formed UTF-8,
+// not empty.
 bool IsStorableStationName(std::string_view name);
 // True when the URL can be stored as a value without breaking the file: no line break or
 // NUL, not enclosed in a pair of quotes. (Reading gives back kMaxStoredUrlChars at most.)

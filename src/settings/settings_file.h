@@ -51,6 +51,11 @@ class SettingsFile {
   // Removes the entry if it is there; never reports a failure.
   void DeleteKey(std::string_view section, std::string_view key) noexcept;
 
+  // The form in which the file compares section and key names (given without blanks around
+  // them): two names are one entry exactly when their folds are equal. Letter case counts for
+  // nothing, beyond ASCII too. Only for comparing; the file keeps a name as first written.
+  static std::string FoldName(std::string_view name);
+
  private:
   std::string path_;
   MissingFolder missingFolder_;

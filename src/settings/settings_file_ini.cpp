@@ -273,4 +273,8 @@ bool IniText::Remove(std::string_view section, std::string_view key) {
   return true;
 }
 
+std::string FoldName(std::string_view name) {
+  return Fold(name);
+}
+
 }  // namespace orvanta::ini

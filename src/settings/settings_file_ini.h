@@ -19,6 +19,9 @@ namespace orvanta::ini {
 // The longest value a read gives back, in UTF-16 code units (what a 2048-character buffer holds).
 inline constexpr std::size_t kMaxValueUnits = 2047;
 
+// The form in which names compare (SettingsFile::FoldName).
+std::string FoldName(std::string_view name);
+
 class IniText {
  public:
   // `fileBytes`: the whole file. UTF-16 LE when it begins with FF FE, else UTF-8.

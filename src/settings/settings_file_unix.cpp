@@ -197,4 +197,8 @@ void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noe
   }
 }
 
+std::string SettingsFile::FoldName(std::string_view name) {
+  return ini::FoldName(name);
+}
+
 }  // namespace orvanta

@@ -123,4 +123,16 @@ void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noe
   }
 }
 
+std::string SettingsFile::FoldName(std::string_view name) {
+  // The service compares names as the system's case-insensitive comparison does: one case
+  // of every letter, whatever the user's language.
+  const std::wstring wide = Wide(name);
+  if (wide.empty()) return {};
+  std::wstring folded(wide.size(), L'\0');
+  const int length = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                                  folded.data(), static_cast<int>(folded.size()));
+  if (length <= 0) return std::string(name);
+  return Narrow(folded.data(), static_cast<std::size_t>(length));
+}
+
 }  // namespace orvanta
