@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "directory/station_names.h"
 #include "settings/settings_file.h"
+#include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
 #include "ui/dialogs/notices.h"
@@ -87,39 +87,33 @@ void TfrmPlaylist::FormCreate() {
   move(main_.x() + main_.frameGeometry().width() / 2 - width() / 2, main_.y() + height());
 }
 
-QString TfrmPlaylist::TrimControls(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first].unicode() < 33) ++first;
-  while (last > first && text[last - 1].unicode() < 33) --last;
-  return text.mid(first, last - first);
+QString TfrmPlaylist::RefusalText(StationList::Refusal refusal) {
+  switch (refusal) {
+    case StationList::Refusal::None:
+      break;
+    case StationList::Refusal::Empty:
+      return QStringLiteral("All fields can't be empty!");
+    case StationList::Refusal::NameNotStorable:
+      return QStringLiteral(
+          "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
+          "\";\", "
+          "or begin or end with a quote.");
+    case StationList::Refusal::UrlNotStorable:
+      return QStringLiteral(
+          "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+    case StationList::Refusal::UrlNotPlayable:
+      return QStringLiteral("Only http:// and https:// addresses can be played. Please enter the station's "
+                            "stream URL, such as http://example.com:8000/stream.");
+    case StationList::Refusal::Duplicate:
+      return QStringLiteral("Station already exists!");
+  }
+  return {};
 }
 
 QString TfrmPlaylist::StationNameProblem(const QString& name) {
-  if (!name.isEmpty() && !directory::IsStorableStationName(name.toStdString())) {
-    return QStringLiteral(
-        "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
-        "\";\", "
-        "or begin or end with a quote.");
-  }
+  if (!name.isEmpty() && !directory::IsStorableStationName(name.toStdString()))
+    return RefusalText(StationList::Refusal::NameNotStorable);
   return {};
-}
-
-QString TfrmPlaylist::StationUrlProblem(const QString& url) {
-  if (!directory::IsStorableStationUrl(url.toStdString())) {
-    return QStringLiteral(
-        "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
-  }
-  return {};
-}
-
-QString TfrmPlaylist::StationUrlSchemeProblem(const QString& url) {
-  if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-      url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-    return {};
-  }
-  return QStringLiteral("Only http:// and https:// addresses can be played. Please enter the station's "
-                        "stream URL, such as http://example.com:8000/stream.");
 }
 
 void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
@@ -137,52 +131,27 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmPlaylist::cmdAddStationClick() {
-  const QString name = TrimControls(txtName->text());
+  const QString name = QString::fromStdString(directory::TrimControls(txtName->text().toStdString()));
   txtName->setText(name);
-  const QString url = TrimControls(txtURL->text());
+  const QString url = QString::fromStdString(directory::TrimControls(txtURL->text().toStdString()));
   txtURL->setText(url);
-  if (name.isEmpty() || url.isEmpty()) {
-    DialogNotice(QStringLiteral("All fields can't be empty!"));
-    return;
-  }
-  for (const QString& problem : {StationNameProblem(name), StationUrlProblem(url), StationUrlSchemeProblem(url)}) {
-    if (!problem.isEmpty()) {
-      DialogNotice(problem);
-      return;
-    }
-  }
-  QListWidget* list = main_.lstPlaylist;
-  QStringList known;
-  for (int i = 0; i < list->count(); ++i) known << list->item(i)->text();
-  // A station added to the file by hand is not listed until the next start, but writing the
-  // name again would overwrite it under its old spelling.
+  StationList& stations = main_.Stations();
+  StationList::Refusal refusal = StationList::Refusal::None;
   try {
-    std::vector<std::string> keys;
-    main_.Settings().ReadSection("urls", keys);
-    for (const std::string& key : keys) known << QString::fromStdString(key);
-  } catch (...) {
-  }
-  if (known.contains(name, Qt::CaseInsensitive)) {
-    DialogNotice(QStringLiteral("Station already exists!"));
-    return;
-  }
-
-  list->addItem(name);
-  try {
-    main_.Settings().WriteString("urls", name.toStdString(), url.toStdString());
+    refusal = stations.Add({name.toStdString(), url.toStdString()});
   } catch (const std::exception& e) {
     // Reported like any error that reaches the toolkit; the dialog stays open.
     ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
     return;
   }
+  if (refusal != StationList::Refusal::None) {
+    DialogNotice(RefusalText(refusal));
+    return;
+  }
   close();
 
-  for (int i = 0; i < list->count(); ++i) {
-    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
-      main_.SetItemIndex(i);
-      break;
-    }
-  }
+  QListWidget* list = main_.lstPlaylist;
+  main_.SetItemIndex(stations.IndexOf(name.toStdString()));
   // A hidden main window cannot take the focus; the station is stored and listed all the same.
   if (list->isVisible() && list->isEnabled()) list->setFocus(Qt::OtherFocusReason);
   try {

@@ -1,9 +1,11 @@
 #pragma once
 // TfrmPlaylist: the add-station dialog. Not modal; every "Add station" request makes a new
-// one, and closing it only hides it. It adds to the main window's station list and stores the
-// station in the settings file.
+// one, and closing it only hides it. It adds through the main window's StationList, which
+// lists the station and stores it in the settings file.
 #include <QString>
 #include <QWidget>
+
+#include "settings/station_list.h"
 
 class QKeyEvent;
 class QLabel;
@@ -34,14 +36,11 @@ class TfrmPlaylist : public QWidget {
   void lblEditManuallyMouseEnter(QLabel* Sender);
   void lblEditManuallyMouseLeave(QLabel* Sender);
 
+  // The notice for a station the list turns down; empty for Refusal::None.
+  static QString RefusalText(StationList::Refusal refusal);
   // Why a name cannot be stored as a key of the settings file and read back unchanged, or
-  // empty when it can. The same for a URL stored as a value.
+  // empty when it can (or is empty).
   static QString StationNameProblem(const QString& name);
-  static QString StationUrlProblem(const QString& url);
-  // Why the engine would refuse to play `url` (only http: and https:), or empty.
-  static QString StationUrlSchemeProblem(const QString& url);
-  // Removes characters below code 33 at both ends.
-  static QString TrimControls(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

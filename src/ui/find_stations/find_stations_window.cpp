@@ -18,9 +18,9 @@
 #include <exception>
 
 #include "settings/settings_file.h"
+#include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
-#include "ui/find_stations/station_directory_actions.h"
 #include "ui/look/style.h"
 
 namespace orvanta {
@@ -297,7 +297,8 @@ bool FindStationsWindow::AddSelected() {
   const DirectoryStation station = *s;
   directory::ParsedPlaylist parsed;
   parsed.stations.push_back({station.name.toStdString(), station.url.toStdString()});
-  const directory::ImportPlan plan = directory::PlanImport(parsed, KnownStations(main_), StationNameFold());
+  StationList& stations = main_.Stations();
+  const directory::ImportPlan plan = stations.PlanImport(parsed);
   if (plan.alreadyThere > 0) {
     setStatus(QStringLiteral("\"%1\" is already in your station list.").arg(station.name));
     return false;
@@ -308,8 +309,12 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   try {
-    const int row = AppendStation(main_, plan.toAdd.front());
-    main_.SetItemIndex(row);
+    if (stations.Add(plan.toAdd.front()) != StationList::Refusal::None) {
+      setStatus(QStringLiteral("\"%1\" can't be stored: its address can't be kept in the settings file.")
+                    .arg(station.name));
+      return false;
+    }
+    main_.SetItemIndex(static_cast<int>(stations.Count()) - 1);
   } catch (const std::exception& e) {
     ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
     return false;
@@ -323,7 +328,7 @@ bool FindStationsWindow::AddSelected() {
 
 QSet<QString> FindStationsWindow::listedUrls() const {
   QSet<QString> urls;
-  for (const directory::StationEntry& s : KnownStations(main_)) {
+  for (const directory::StationEntry& s : main_.Stations().Known()) {
     if (!s.url.empty()) urls.insert(QString::fromStdString(s.url));
   }
   return urls;

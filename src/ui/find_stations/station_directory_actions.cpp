@@ -13,10 +13,10 @@
 #include <QSaveFile>
 #include <QShortcut>
 #include <exception>
-#include <set>
 #include <string>
+#include <vector>
 
-#include "settings/settings_file.h"
+#include "settings/station_list.h"
 #include "ui/find_stations/find_stations_window.h"
 #include "ui/widgets/menu_group.h"
 #include "ui/main_window/main_window.h"
@@ -38,35 +38,6 @@ bool IsLocalPlaylistUrl(const QUrl& url) {
 }
 
 }  // namespace
-
-std::vector<StationEntry> KnownStations(TfrmMain& main) {
-  std::vector<StationEntry> known;
-  std::set<std::string> names;
-  try {
-    std::vector<std::string> keys;
-    main.Settings().ReadSection("urls", keys);
-    for (const std::string& key : keys) {
-      known.push_back({key, main.Settings().ReadString("urls", key, "")});
-      names.insert(StationNameFold()(key));
-    }
-  } catch (...) {
-  }
-  for (int i = 0; i < main.lstPlaylist->count(); ++i) {
-    const std::string name = main.lstPlaylist->item(i)->text().toStdString();
-    if (names.insert(StationNameFold()(name)).second) known.push_back({name, {}});
-  }
-  return known;
-}
-
-directory::NameFold StationNameFold() {
-  return [](const std::string& name) { return QString::fromStdString(name).toCaseFolded().toStdString(); };
-}
-
-int AppendStation(TfrmMain& main, const StationEntry& station) {
-  main.Settings().WriteString("urls", station.name, station.url);
-  main.lstPlaylist->addItem(QString::fromStdString(station.name));
-  return main.lstPlaylist->count() - 1;
-}
 
 QString ImportReport::Text() const {
   QString text = QStringLiteral("Stations added: %1\nAlready in the list: %2\nRefused: %3")
@@ -208,13 +179,18 @@ ImportReport StationDirectoryActions::ImportDropped(const QMimeData& data) {
 }
 
 ImportReport StationDirectoryActions::importParsed(const ParsedPlaylist& parsed, ImportReport report) {
-  const directory::ImportPlan plan = directory::PlanImport(parsed, KnownStations(main_), StationNameFold());
+  StationList& stations = main_.Stations();
+  const directory::ImportPlan plan = stations.PlanImport(parsed);
   report.alreadyThere += plan.alreadyThere;
   report.refused += plan.refused;
   int lastRow = -1;
   for (const StationEntry& station : plan.toAdd) {
     try {
-      lastRow = AppendStation(main_, station);
+      if (stations.Add(station) != StationList::Refusal::None) {
+        ++report.refused;
+        continue;
+      }
+      lastRow = static_cast<int>(stations.Count()) - 1;
       ++report.added;
     } catch (const std::exception& e) {
       // The file cannot be written: the rest would fail the same way.
@@ -244,14 +220,9 @@ void StationDirectoryActions::ExportStationsClick() {
 
 bool StationDirectoryActions::ExportTo(const QString& path) {
   std::vector<StationEntry> stations;
-  for (int i = 0; i < main_.lstPlaylist->count(); ++i) {
-    const std::string name = main_.lstPlaylist->item(i)->text().toStdString();
-    std::string url;
-    try {
-      url = main_.Settings().ReadString("urls", name, "");
-    } catch (...) {
-    }
-    if (!url.empty()) stations.push_back({name, url});
+  try {
+    stations = main_.Stations().Stored();
+  } catch (...) {
   }
   const bool pls = directory::FormatFromFileName(path.toStdString()) == PlaylistFormat::Pls;
   const std::string text = pls ? directory::WritePls(stations) : directory::WriteM3u8(stations);

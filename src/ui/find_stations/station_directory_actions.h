@@ -2,12 +2,12 @@
 // StationDirectoryActions: the main window's commands for finding, importing and exporting
 // stations: "Find stations...", "Import stations...", "Export stations..." in the tray menu
 // and the station list's menu, Ctrl+F, and files or a URL dropped onto the station list.
-// A child object of the main window; Install() sets it up once.
+// A child object of the main window; Install() sets it up once. Stations are added and read
+// through the window's StationList.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 #include "directory/playlist_files.h"
 
@@ -18,14 +18,6 @@ namespace orvanta {
 
 class TfrmMain;
 class FindStationsWindow;
-
-// The stations the list knows: every entry of the settings file's "urls" section, and names
-// listed without an entry (hand-edited away) with an empty URL.
-std::vector<directory::StationEntry> KnownStations(TfrmMain& main);
-// Names compare as the add-station dialog compares them: letter case ignored.
-directory::NameFold StationNameFold();
-// Stores the station, then lists it; returns its row. Throws what the settings file throws.
-int AppendStation(TfrmMain& main, const directory::StationEntry& station);
 
 struct ImportReport {
   int added = 0;

@@ -29,6 +29,7 @@
 #include "engine/audio_engine.h"
 #include "playback/sleep_countdown.h"
 #include "recording/stream_recorder.h"
+#include "settings/station_list.h"
 #include "spectrum/spectrum_vis.h"
 
 class QAction;
@@ -202,6 +203,8 @@ class TfrmMain : public QMainWindow {
   void RepaintSpectrumBoxes();
 
   // ---- station list (MainStations.cpp) ----
+  // The stations; lstPlaylist shows their names in the list's order and follows its changes.
+  StationList& Stations() { return stations_; }
   void LoadStationList();
   void SelectCurrentStation();
   void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);
@@ -264,6 +267,7 @@ class TfrmMain : public QMainWindow {
 
   AudioEngine& engine_;
   SettingsFile* settings_;
+  StationList stations_{settings_};
   int stopCount_ = 0;            // counts Stops, so Play can tell that one came during its wait
   int playDepth_ = 0;            // Plays running (nested by the waits' event pumps)
   int playCount_ = 0;            // counts Plays, so a connecting Play can tell that a newer one came

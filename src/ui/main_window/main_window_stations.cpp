@@ -1,14 +1,14 @@
 // Station list: loading, selecting the current station, the mouse, previous/next, delete,
-// add and hand editing. The list holds names only; URLs are looked up in the settings file
-// each time a station is played, so hand edits take effect at the next play.
+// add and hand editing. StationList keeps the stations and the settings file's [urls]; the
+// list box shows its names and holds the selection.
 #include <QListWidget>
 #include <QPushButton>
 #include <string>
-#include <vector>
 
 #include "orvanta/build_config.h"
 #include "ui/dialogs/add_station_dialog.h"
 #include "settings/settings_file.h"
+#include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
 #include "ui/widgets/station_list_box.h"
@@ -43,28 +43,34 @@ void TfrmMain::SetItemIndex(int index) {
 }
 
 void TfrmMain::LoadStationList() {
-  try {
-    if (Settings().SectionExists("urls")) {
-      std::vector<std::string> names;
-      Settings().ReadSection("urls", names);
-      lstPlaylist->clear();
-      for (const std::string& name : names) lstPlaylist->addItem(QString::fromStdString(name));
-    } else {
-      Settings().WriteString("urls", kDefaultStationName.toStdString(), build::kDefaultStationUrl);
-      lstPlaylist->addItem(kDefaultStationName);
+  // The list box shows the station list as it is and follows each change, whoever makes it.
+  stations_.SetChangeHandler([this](StationList::Change change, std::size_t index) {
+    const int row = static_cast<int>(index);
+    switch (change) {
+      case StationList::Change::Loaded:
+        lstPlaylist->clear();
+        for (const std::string& name : stations_.Names()) lstPlaylist->addItem(QString::fromStdString(name));
+        break;
+      case StationList::Change::Added:
+        lstPlaylist->insertItem(row, QString::fromStdString(stations_.Names()[index]));
+        break;
+      case StationList::Change::Removed:
+        if (row < lstPlaylist->count()) delete lstPlaylist->takeItem(row);
+        break;
     }
+  });
+  try {
+    stations_.Load({kDefaultStationName.toStdString(), build::kDefaultStationUrl});
   } catch (...) {
   }
 }
 
 void TfrmMain::SelectCurrentStation() {
-  // Every position is visited: with several matches the last one stays selected.
-  for (int i = 0; i < lstPlaylist->count(); ++i) {
-    try {
-      const std::string url = Settings().ReadString("urls", lstPlaylist->item(i)->text().toStdString(), "-1");
-      if (QString::fromStdString(url) == StationUrl) SetItemIndex(i);
-    } catch (...) {
-    }
+  // With several stations on the current URL the last one stays selected.
+  try {
+    const int found = stations_.LastIndexOfUrl(StationUrl.toStdString());
+    if (found >= 0) SetItemIndex(found);
+  } catch (...) {
   }
 }
 
@@ -106,9 +112,9 @@ bool TfrmMain::lstPlaylistKeyDown(int key) {
 void TfrmMain::PlaySelectedStation() {
   const int selected = ItemIndex();
   if (selected < 0) return;
-  const std::string name = lstPlaylist->item(selected)->text().toStdString();
   try {
-    StationUrl = QString::fromStdString(Settings().ReadString("urls", name, build::kDefaultStationUrl));
+    StationUrl =
+        QString::fromStdString(stations_.Url(static_cast<std::size_t>(selected), build::kDefaultStationUrl));
   } catch (...) {
     StationUrl = QString::fromLatin1(build::kDefaultStationUrl);
   }
@@ -146,11 +152,7 @@ void TfrmMain::NextStation() {
 void TfrmMain::popDelSelClick() {
   const int selected = ItemIndex();
   if (lstPlaylist->count() == 0 || selected < 0) return;
-  try {
-    Settings().DeleteKey("urls", lstPlaylist->item(selected)->text().toStdString());
-  } catch (...) {
-  }
-  delete lstPlaylist->takeItem(selected);
+  stations_.Remove(static_cast<std::size_t>(selected));  // the list box follows
   SetItemIndex(-1);
 }
 
