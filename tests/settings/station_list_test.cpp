@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "settings/settings_file.h"
-#include "settings/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
 
 using directory::StationEntry;
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::WriteBytes;
 using Refusal = StationList::Refusal;
 using Change = StationList::Change;
@@ -53,8 +53,8 @@ class StationListTest : public ::testing::Test {
     return urls;
   }
 
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   std::unique_ptr<SettingsFile> settings;
   std::unique_ptr<StationList> list;
   std::vector<std::pair<Change, std::size_t>> changes;
@@ -231,7 +231,7 @@ TEST_F(StationListTest, ImportsAreNamedAgainstEveryKnownNameAsTheFileComparesThe
 TEST_F(StationListTest, AFailedWriteLeavesTheNameListedWithoutAnEntry) {
   StationList& stations = Open(kThree);
   // The folder is gone: the file cannot be written any more.
-  SettingsFile gone(folder / "gone/Orvanta.ini");
+  SettingsFile gone((folder / "gone/Orvanta.ini").string());
   StationList unwritable(&gone);
   EXPECT_THROW(unwritable.Load(kFirst), SettingsWriteError);
   EXPECT_EQ(unwritable.Count(), 0u);
@@ -259,8 +259,8 @@ TEST_F(StationListTest, AFailedWriteLeavesTheNameListedWithoutAnEntry) {
 
 TEST(StationListNames, FoldLikeTheFile) {
   // Two names are one station exactly when the file reads them as one key.
-  TempFolder folder;
-  const std::string path = folder / "Orvanta.ini";
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
   const struct {
     std::string written;
     std::string asked;
