@@ -24,7 +24,6 @@
 namespace orvanta::desktop {
 namespace {
 
-const QString kResumeCaption = QStringLiteral("Resume");
 const QString kTrackPathPrefix = QStringLiteral("/io/github/morvessa/Orvanta/Track/");
 
 QString FromU16(std::u16string_view text) {
@@ -36,9 +35,10 @@ QString FromU16(std::u16string_view text) {
 DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConnection> bus)
     : window_(window) {
   AddNotifyItem();
-  connect(&window_, &TfrmMain::PlaybackChanged, this, [this] { Refresh(); });
-  // Connected after the window's own poll, so the tags read here are the ones it just showed.
-  connect(window_.tmrMeta, &QTimer::timeout, this, [this] { ReadTags(); });
+  PlaybackController& playback = window_.playback;
+  connect(&playback, &PlaybackController::changed, this, [this] { Refresh(); });
+  connect(&playback, &PlaybackController::stateChanged, this, [this] { Refresh(); });
+  connect(&playback, &PlaybackController::tagsChanged, this, [this] { Refresh(); });
   connect(window_.scrlVol, &QSlider::valueChanged, this, [this] { Refresh(); });
   const QAbstractItemModel* stations = window_.lstPlaylist->model();
   connect(stations, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
@@ -49,7 +49,6 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConn
   QDBusConnection connection = bus ? *bus : QDBusConnection::sessionBus();
   if (!connection.isConnected()) return;  // no session bus: stay quiet
   iconPath_ = WriteApplicationIconFile();
-  lastChannel_ = window_.Channel;
   service_ = new MprisService(connection, *this, CurrentView(), this);
   service_->Start();
   notifier_ = new TitleNotifier(connection, iconPath_, this);
@@ -86,43 +85,20 @@ void DesktopIntegration::popNotifyClick() {
 
 // ---- watching the window ----
 
-void DesktopIntegration::ReadTags() {
-  const HSTREAM channel = window_.Channel;
-  if (channel == 0) return Refresh();
-  AudioEngine& engine = window_.engine();
-  const char* meta = engine.BASS_ChannelGetTags(channel, BASS_TAG_META);
-  const char* headers = engine.BASS_ChannelGetTags(channel, BASS_TAG_ICY);
-  if (headers == nullptr) headers = engine.BASS_ChannelGetTags(channel, BASS_TAG_HTTP);
-  const TagDisplay found = ParseTags(meta, headers);
-  if (channel != lastChannel_) {
-    lastChannel_ = channel;
-    title_.clear();
-    stationName_.clear();
-  }
-  if (found.title) title_ = FromU16(*found.title);
-  if (found.stationName) stationName_ = FromU16(*found.stationName);
-  Refresh();
-}
-
 PlayerView DesktopIntegration::CurrentView() {
-  const ControllerFacts facts{window_.Channel != 0, window_.bufferingWaits > 0,
-                              window_.cmdPause->text() == kResumeCaption, window_.tmrSpectum->isActive()};
+  const PlaybackController& playback = window_.playback;
   PlayerView view;
-  view.playbackStatus = FromU16(PlaybackStatusName(StateOf(facts)));
+  view.playbackStatus = FromU16(PlaybackStatusName(playback.state()));
   const int maximum = window_.scrlVol->maximum();
   view.volume = maximum > 0 ? static_cast<double>(window_.scrlVol->value()) / maximum : 0.0;
   view.canGoNext = view.canGoPrevious = window_.lstPlaylist->count() > 1;
 
-  // A new stream starts without the previous one's title and name.
-  if (window_.Channel != 0 && window_.Channel != lastChannel_) {
-    lastChannel_ = window_.Channel;
-    title_.clear();
-    stationName_.clear();
-  }
+  // A new stream starts without the previous one's title and name: the controller drops them.
+  title_ = playback.title();
   const ArtistAndTitle split = SplitStreamTitle(title_.toStdU16String());
   view.title = FromU16(split.title);
   view.artist = FromU16(split.artist);
-  view.album = stationName_;
+  view.album = playback.stationName();
   if (view.album.isEmpty()) {
     const int selected = window_.ItemIndex();
     if (selected >= 0) view.album = window_.lstPlaylist->item(selected)->text();
@@ -160,20 +136,10 @@ void DesktopIntegration::Later(F handler) {
   QTimer::singleShot(0, this, handler);
 }
 
-namespace {
-PlaybackState StateOfWindow(const TfrmMain& window) {
-  return StateOf({window.Channel != 0, window.bufferingWaits > 0, window.cmdPause->text() == kResumeCaption,
-                  window.tmrSpectum->isActive()});
-}
-bool Sounding(PlaybackState state) {
-  return state == PlaybackState::Playing || state == PlaybackState::Buffering;
-}
-}  // namespace
-
 void DesktopIntegration::Play() {
   Later([this] {
-    const PlaybackState state = StateOfWindow(window_);
-    if (state == PlaybackState::Paused) {
+    const PlaybackController::State state = window_.playback.state();
+    if (state == PlaybackController::State::Paused) {
       window_.cmdPauseClick();  // resumes
     } else if (!Sounding(state)) {
       window_.cmdPlayClick();
@@ -183,14 +149,14 @@ void DesktopIntegration::Play() {
 
 void DesktopIntegration::Pause() {
   Later([this] {
-    if (Sounding(StateOfWindow(window_))) window_.cmdPauseClick();
+    if (Sounding(window_.playback.state())) window_.cmdPauseClick();
   });
 }
 
 void DesktopIntegration::PlayPause() {
   Later([this] {
-    const PlaybackState state = StateOfWindow(window_);
-    if (Sounding(state) || state == PlaybackState::Paused) {
+    const PlaybackController::State state = window_.playback.state();
+    if (Sounding(state) || state == PlaybackController::State::Paused) {
       window_.cmdPauseClick();
     } else {
       window_.cmdPlayClick();

@@ -1,8 +1,9 @@
 #pragma once
 // Orvanta as a citizen of the desktop: the media-player interface on the session bus (media
 // keys, the desktop's media controls, playerctl) and notifications of the playing title.
-// It watches the main window (playback state, the title poll, the volume slider, the station
-// list) and drives the window's own handlers, so the tray, the widget and the desktop stay one.
+// It follows the playback controller (state, tags, title) and watches the window's volume
+// slider and station list; it drives the window's own handlers, so the tray, the widget and
+// the desktop stay one.
 //
 // Without a session bus the program runs as before: nothing is registered, nothing is said.
 // The "Title notifications" tray item is there either way; it is stored as Notify.
@@ -53,7 +54,6 @@ class DesktopIntegration : public QObject, public PlayerCommands {
  private:
   void AddNotifyItem();
   void popNotifyClick();
-  void ReadTags();  // after each tick of the window's title poll
   void Refresh();   // recomputes the view, publishes changes, notifies a new title
   PlayerView CurrentView();
   // Runs `handler` from the event loop: the bus gets its answer at once, and Play's buffering
@@ -67,9 +67,7 @@ class DesktopIntegration : public QObject, public PlayerCommands {
   TitleNotifier* notifier_ = nullptr;
   QString iconPath_;
 
-  HSTREAM lastChannel_ = 0;
-  QString title_;        // the stream's title, empty until it sends one
-  QString stationName_;  // the stream's icy-name, empty when it has none
+  QString title_;  // the stream's title as the controller has it, empty until it sends one
   int trackNumber_ = 0;
   QString trackTitle_;  // what trackNumber_ was given for
   QString trackUrl_;

@@ -1,25 +1,23 @@
 #include "ui/dbus/now_playing.h"
 
 namespace orvanta::desktop {
-PlaybackState StateOf(const ControllerFacts& facts) noexcept {
-  if (!facts.hasStream) return facts.spectrumTimerOn ? PlaybackState::FailedStart : PlaybackState::NoStream;
-  // A pause during the buffering wait holds the stream until Play's wait ends.
-  if (facts.resumeCaption) return PlaybackState::Paused;
-  return facts.insideBufferingWait ? PlaybackState::Buffering : PlaybackState::Playing;
-}
 
-std::u16string_view PlaybackStatusName(PlaybackState state) noexcept {
+std::u16string_view PlaybackStatusName(PlaybackController::State state) noexcept {
   switch (state) {
-    case PlaybackState::Buffering:
-    case PlaybackState::Playing:
+    case PlaybackController::State::Buffering:
+    case PlaybackController::State::Playing:
       return u"Playing";
-    case PlaybackState::Paused:
+    case PlaybackController::State::Paused:
       return u"Paused";
-    case PlaybackState::NoStream:
-    case PlaybackState::FailedStart:
+    case PlaybackController::State::Stopped:
+    case PlaybackController::State::Connecting:
       break;
   }
   return u"Stopped";
+}
+
+bool Sounding(PlaybackController::State state) noexcept {
+  return state == PlaybackController::State::Playing || state == PlaybackController::State::Buffering;
 }
 
 }  // namespace orvanta::desktop

@@ -115,10 +115,16 @@ W* Named(W* widget, const char* name) {
 }  // namespace
 
 TfrmMain::TfrmMain(AudioEngine& engine, SettingsFile* settings, QWidget* parent)
-    : QMainWindow(parent), engine_(engine), settings_(settings) {
+    : QMainWindow(parent),
+      playback(engine),
+      Channel(playback.channelRef()),
+      quitRequested(playback.quitFlag()),
+      engine_(engine),
+      settings_(settings) {
   frmMain = this;
   BuildLayout();
   BuildTrayAndMenus();
+  ConnectPlayback();
   try {
     FormCreate();
   } catch (const StartupAborted&) {

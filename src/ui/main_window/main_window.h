@@ -1,18 +1,22 @@
 #pragma once
 // TfrmMain: the main window. It owns every control of the player, the two timers, the tray
-// icon and both popup menus, and the playback state (Channel, StationUrl).
+// icon and both popup menus, the selected station (StationUrl) and the PlaybackController
+// (`playback`), which owns what plays; the window shows what the controller signals.
 //
 // The members are split over several files by concern:
-//   Main.cpp            layout, look, the window's own handlers (copy title, homepage, Hide,
-//                       Widget, settings switches, slider frame), ReportAudioError
-//   MainPlayback.cpp    playback controller: engine start-up, Play with its buffering wait,
-//                       Pause/Resume, Stop, volume
-//   MainStations.cpp    station list: loading, selecting, mouse, previous/next, delete, add, edit
-//   MainMetadata.cpp    the metadata poller (tmrMetaTimer)
-//   MainSpectrum.cpp    spectrum wiring (renderers, tmrSpectumTimer)
-//   MainShell.cpp       start-up sequence (FormCreate), show, close-to-hide, Exit, end of
-//                       session, destruction, Reset position, tray and menus, widget command,
-//                       About, start-with-login switch
+//   main_window.cpp            layout, look, the window's own handlers (copy title, homepage,
+//                              Hide, Widget, settings switches, slider frame), ReportAudioError
+//   main_window_playback.cpp   engine start-up, Play/Pause/Stop as forwards to the controller,
+//                              the widgets that follow its signals, volume
+//   main_window_stations.cpp   station list: loading, selecting, mouse, previous/next, delete,
+//                              add, edit
+//   main_window_metadata.cpp   the metadata poller (tmrMetaTimer)
+//   main_window_spectrum.cpp   spectrum wiring (renderers, tmrSpectumTimer)
+//   main_window_lifecycle.cpp  start-up sequence (FormCreate), show, close-to-hide, Exit, end of
+//                              session, destruction, Reset position, tray and menus, widget
+//                              command, About, start-with-login switch
+//   main_window_tray.cpp       the later tray items, the sleep timer, the tray hint
+//   main_window_recording.cpp  recording what plays
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -22,8 +26,6 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/audio_engine.h"
@@ -31,6 +33,7 @@
 #include "recording/stream_recorder.h"
 #include "settings/station_list.h"
 #include "spectrum/spectrum_vis.h"
+#include "ui/playback/playback_controller.h"
 
 class QAction;
 class QContextMenuEvent;
@@ -84,7 +87,8 @@ class TfrmMain : public QMainWindow {
   SettingsFile* settings() { return settings_; }
 
   // ---- shared state ----
-  HSTREAM Channel = 0;
+  PlaybackController playback;  // what plays; the window follows its signals
+  const HSTREAM& Channel;       // the controller's stream
   QString StationUrl;
   TfrmWidget* frmWidget = nullptr;      // created on first use, then only shown and hidden
   TfrmPlaylist* frmPlaylist = nullptr;  // the most recently created add-station dialog
@@ -92,8 +96,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TSpectrum> MainSpectrum;
   std::unique_ptr<TSpectrum> WidgetSpectrum;
   bool showMainFormOnStart = true;  // Application.ShowMainForm
-  bool quitRequested = false;       // Exit or end of session asked for; ends the buffering wait
-  int bufferingWaits = 0;           // Play's buffering waits running (nested Plays count each)
+  bool& quitRequested;              // Exit or end of session asked for (the controller's: it ends Play's waits)
 
   // ---- controls ----
   QGroupBox* grpAbout = nullptr;
@@ -188,7 +191,7 @@ class TfrmMain : public QMainWindow {
   void SetTrayHint(const QString& hint);
   void UpdateTrayHint();
 
-  // ---- playback controller (MainPlayback.cpp) ----
+  // ---- playback (main_window_playback.cpp) ----
   bool CheckEngineVersion();  // false: the version message was shown
   bool StartEngine();         // BASS_Init; false: the error was reported
   void ConfigureEngine();
@@ -198,6 +201,7 @@ class TfrmMain : public QMainWindow {
   void cmdStopClick();
   void scrlVolChange();
   void SetPauseCaptions(const QString& caption);
+  void ShowPlaybackState();  // the captions and the spectrum timer as the controller has them
   // A stream the engine has released by itself (it ended for good) ends in "No stream".
   void CheckStreamEnded();
   void RepaintSpectrumBoxes();
@@ -240,11 +244,6 @@ class TfrmMain : public QMainWindow {
   int ItemIndex() const;
   void SetItemIndex(int index);
 
- signals:
-  // After every change of the playback state: a stream created, Play's wait over, Pause,
-  // Resume, Stop.
-  void PlaybackChanged();
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -254,24 +253,16 @@ class TfrmMain : public QMainWindow {
  private:
   void BuildLayout();        // Main.cpp
   void BuildTrayAndMenus();  // MainShell.cpp
-  struct PendingCreate;  // MainPlayback.cpp: one stream creation running off the UI thread
-  // MainPlayback.cpp: creates the stream on a worker thread while the event loop runs.
-  // False when a Stop, a newer Play or quitting came first (the creation is abandoned).
-  bool ConnectStream(const QString& url, int play, HSTREAM& handle, AudioEngine::CreateFailure& failure);
-  bool PlaySuperseded(int play, int stopsBefore) const;
-  void EndPendingCreates();  // MainPlayback.cpp: cancels and joins them (before the engine goes)
-  void BufferingWait();      // MainPlayback.cpp: Play's wait for the buffer to fill
-  float Volume() const;      // MainPlayback.cpp: the slider's position over its maximum
+  void ConnectPlayback();    // main_window_playback.cpp: the widgets follow the controller
+  float Volume() const;      // main_window_playback.cpp: the slider's position over its maximum
   void PaintVolumeFrame();   // Main.cpp: draws the frame after the slider has painted itself
   void ShowVolumeToolTip();  // Main.cpp: the position next to the thumb while dragging
 
   AudioEngine& engine_;
   SettingsFile* settings_;
   StationList stations_{settings_};
-  int stopCount_ = 0;            // counts Stops, so Play can tell that one came during its wait
-  int playDepth_ = 0;            // Plays running (nested by the waits' event pumps)
-  int playCount_ = 0;            // counts Plays, so a connecting Play can tell that a newer one came
-  std::vector<std::pair<std::thread, std::shared_ptr<PendingCreate>>> creates_;
+  std::vector<int> connectingShown_;  // the bar's value before each connecting shown (nested Plays)
+  bool spectrumRunning_ = false;      // the spectrum timer as ShowPlaybackState last set it
   bool paintingVolume_ = false;  // the frame painter forwards the slider's own paint first
   bool startPlacementPending_ = false;  // at the start position, the frame not yet known
   QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show

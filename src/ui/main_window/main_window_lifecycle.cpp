@@ -229,7 +229,7 @@ void TfrmMain::EndSessionRequested() {
 
 void TfrmMain::FormDestroy() {
   StopRecording();
-  EndPendingCreates();
+  playback.EndPendingCreates();
   engine_.BASS_Free();
   // The widget has no parent window (it stands on the desktop), so it goes with
   // us.

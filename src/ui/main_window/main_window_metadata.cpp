@@ -13,11 +13,7 @@
 
 namespace orvanta {
 void TfrmMain::tmrMetaTimer() {
-  // Kinds differ, so both texts stay valid side by side.
-  const char* meta = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_META);
-  const char* headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_ICY);
-  if (headers == nullptr) headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_HTTP);
-  const TagDisplay found = ParseTags(meta, headers);
+  const TagDisplay found = playback.PollTags();
   const QString caption = windowTitle();
 
   if (found.title) {

@@ -40,14 +40,12 @@ void TfrmMain::popRecordClick() {
 
 void TfrmMain::StartRecording() {
   StopRecording();
-  if (Channel == 0) {
+  if (playback.channel() == 0) {
     popRecord->setChecked(false);
     return;
   }
   // The station's own name, as the poller shows it; else the list's entry.
-  const char* headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_ICY);
-  if (headers == nullptr) headers = engine_.BASS_ChannelGetTags(Channel, BASS_TAG_HTTP);
-  const TagDisplay found = ParseTags(nullptr, headers);
+  const TagDisplay found = playback.ReadTags();
   const int selected = ItemIndex();
   QString station = QStringLiteral("Unknown station");
   if (found.stationName && !found.stationName->empty()) {
@@ -61,7 +59,7 @@ void TfrmMain::StartRecording() {
     return engine::OggOpusWriter::Open(path, rate, channels, title, error);
   };
   auto started = std::make_shared<StreamRecorder>(std::move(options));
-  if (!engine_.SetRecordingSink(Channel, started)) {
+  if (!engine_.SetRecordingSink(playback.channel(), started)) {
     popRecord->setChecked(false);
     ShowNotice({this, ApplicationTitle(), false, QStringLiteral("This station cannot be recorded."),
                 NoticeIcon::Warning});
@@ -82,7 +80,7 @@ void TfrmMain::StartRecording() {
 void TfrmMain::StopRecording() {
   if (tmrRecord != nullptr) tmrRecord->stop();
   if (recorder) {
-    engine_.SetRecordingSink(Channel, nullptr);  // a stream that has gone fails quietly
+    engine_.SetRecordingSink(playback.channel(), nullptr);  // a stream that has gone fails quietly
     recorder->close();
     recorder.reset();
   }
@@ -99,7 +97,7 @@ void TfrmMain::tmrRecordTimer() {
     return;
   }
   // The stream has ended (or was released): the file is complete.
-  if (engine_.BASS_StreamGetFilePosition(Channel, BASS_FILEPOS_CONNECTED) == 0 ||
+  if (engine_.BASS_StreamGetFilePosition(playback.channel(), BASS_FILEPOS_CONNECTED) == 0 ||
       engine_.BASS_ErrorGetCode() == BASS_ERROR_HANDLE) {
     StopRecording();
   }

@@ -51,10 +51,7 @@ void TfrmMain::BuildExtraTrayItems() {
 void TfrmMain::SetSleepTimer(int minutes) {
   if (sleepCountdown.running()) {
     // A fade under way is undone: the stream plays on at the slider's volume.
-    try {
-      engine_.BASS_ChannelSetAttribute(Channel, BASS_ATTRIB_VOL, Volume());
-    } catch (...) {
-    }
+    playback.Fade(1.0f);
   }
   for (QAction* action : popSleepTimes) {
     if (action->objectName() == QStringLiteral("popSleep%1").arg(minutes)) action->setChecked(true);
@@ -82,10 +79,7 @@ void TfrmMain::tmrSleepTimer() {
     case SleepCountdown::Phase::kFading:
       tmrSleep->setInterval(kFadingTickMs);
       // The slider keeps its position: only the stream's own volume goes down.
-      try {
-        engine_.BASS_ChannelSetAttribute(Channel, BASS_ATTRIB_VOL, Volume() * state.gain);
-      } catch (...) {
-      }
+      playback.Fade(state.gain);
       break;
     case SleepCountdown::Phase::kDone:
       sleepCountdown.cancel();
