@@ -39,25 +39,23 @@ class ChangeRecorder : public QObject {
 namespace {
 
 using namespace std::chrono_literals;
-using desktop::PlaybackState;
 
 TEST(PlaybackStatus, FollowsTheStateTable) {
+  using State = PlaybackController::State;
   const struct {
-    desktop::ControllerFacts facts;
-    PlaybackState state;
+    State state;
     std::u16string_view status;
+    bool sounding;
   } cases[] = {
-      {{false, false, false, false}, PlaybackState::NoStream, u"Stopped"},
-      {{false, false, false, true}, PlaybackState::FailedStart, u"Stopped"},
-      {{false, true, false, false}, PlaybackState::NoStream, u"Stopped"},  // Stop during the wait
-      {{true, true, false, false}, PlaybackState::Buffering, u"Playing"},
-      {{true, true, true, false}, PlaybackState::Paused, u"Paused"},  // Pause during the wait
-      {{true, false, false, true}, PlaybackState::Playing, u"Playing"},
-      {{true, false, true, false}, PlaybackState::Paused, u"Paused"},
+      {State::Stopped, u"Stopped", false},     // also a failed start and a Stop during the wait
+      {State::Connecting, u"Stopped", false},  // no stream yet
+      {State::Buffering, u"Playing", true},
+      {State::Paused, u"Paused", false},  // also a Pause during the wait
+      {State::Playing, u"Playing", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(desktop::StateOf(c.facts), c.state);
     EXPECT_EQ(desktop::PlaybackStatusName(c.state), c.status);
+    EXPECT_EQ(desktop::Sounding(c.state), c.sounding);
   }
 }
 
