@@ -101,7 +101,7 @@ void TfrmMain::SetTrayHint(const QString& hint) {
 void TfrmMain::UpdateTrayHint() {
   if (TrayIcon1 == nullptr) return;
   QStringList extras;
-  if (popRecord != nullptr && popRecord->isChecked()) extras << QStringLiteral("Recording");
+  if (recorder) extras << QStringLiteral("Recording");
   const SleepCountdown::State sleep = sleepCountdown.at(SleepCountdown::Clock::now());
   if (sleep.phase == SleepCountdown::Phase::kCounting) {
     const auto minute = std::max<long long>(sleepMinute.count(), 1);
