@@ -36,8 +36,8 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConn
     : window_(window) {
   AddNotifyItem();
   PlaybackController& playback = window_.playback;
+  // Every step of a command, so also each change of the state.
   connect(&playback, &PlaybackController::changed, this, [this] { Refresh(); });
-  connect(&playback, &PlaybackController::stateChanged, this, [this] { Refresh(); });
   connect(&playback, &PlaybackController::tagsChanged, this, [this] { Refresh(); });
   connect(window_.scrlVol, &QSlider::valueChanged, this, [this] { Refresh(); });
   const QAbstractItemModel* stations = window_.lstPlaylist->model();
