@@ -87,6 +87,8 @@ void TfrmMain::ConnectPlayback() {
   });
   connect(&playback, &PlaybackController::bufferFill, this, [this](DWORD fill) {
     ProgressBar1->setValue(std::clamp(static_cast<int>(static_cast<std::int32_t>(fill)), 0, 100));
+  });
+  connect(&playback, &PlaybackController::bufferFillPumped, this, [this](DWORD fill) {
     if (frmWidget != nullptr) frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
   });
   connect(&playback, &PlaybackController::startFailed, this,

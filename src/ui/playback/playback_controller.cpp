@@ -237,6 +237,7 @@ void PlaybackController::BufferingWait() {
     const DWORD fill = BufferFillPercent(buffered, end);
     emit bufferFill(fill);
     QCoreApplication::processEvents();
+    emit bufferFillPumped(fill);
     QCoreApplication::processEvents();
     if (quit_) return;
     if (fill > 99) return;
@@ -306,13 +307,13 @@ TagDisplay PlaybackController::PollTags() {
   const TagDisplay found = ReadTags();
   // A stream that has gone sends nothing that replaces what it sent.
   if (channel_ == 0 || !Merge(tags_, found)) return found;
+  // Both are up to date before either signal goes out.
   stationName_ = tags_.stationName ? QString::fromStdU16String(*tags_.stationName) : QString();
-  emit tagsChanged(tags_);
   const QString title = tags_.title ? QString::fromStdU16String(*tags_.title) : QString();
-  if (title != title_) {
-    title_ = title;
-    emit titleChanged(title_);
-  }
+  const bool newTitle = title != title_;
+  title_ = title;
+  emit tagsChanged(tags_);
+  if (newTitle) emit titleChanged(title_);
   return found;
 }
 

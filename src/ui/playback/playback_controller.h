@@ -88,7 +88,10 @@ class PlaybackController : public QObject {
   void connectingShown();
   void connectingEnded(bool current, bool stopped);
   // One pass of the buffering wait; `fill` is the percentage as computed (may exceed 100).
+  // The same pass again after one pump of events: the window updates its bar at the first and
+  // the desktop widget's text at the second, so what a click sees in between stays as it was.
   void bufferFill(DWORD fill);
+  void bufferFillPumped(DWORD fill);
   // A Play whose stream could not be created: the engine's code, its reason and the details
   // for the message box.
   void startFailed(int code, const QString& reason, const QString& details);

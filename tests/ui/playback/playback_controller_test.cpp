@@ -176,6 +176,10 @@ TEST_F(PlaybackControllerTest, FailedStartSignalsTheCodeAndTheReason) {
 // ---- tags and title ----
 
 TEST_F(PlaybackControllerTest, TagsAndTitleAreSignalledOncePerChange) {
+  // A listener of either signal reads the controller already up to date.
+  std::vector<QString> titleAtTags;
+  QObject::connect(&controller, &PlaybackController::tagsChanged,
+                   [&] { titleAtTags.push_back(controller.title()); });
   controller.Play(kUrl);
   const HSTREAM first = controller.channel();
   engine.tags[first] = {"StreamTitle='Song';", HeaderBlock({"icy-name:Jazz"}), std::nullopt};
@@ -189,6 +193,7 @@ TEST_F(PlaybackControllerTest, TagsAndTitleAreSignalledOncePerChange) {
   controller.PollTags();
   EXPECT_EQ(heard.titles, (std::vector<QString>{"Song", "Next"}));
   EXPECT_EQ(heard.tags, (std::vector<QString>{"Jazz", "Jazz"}));
+  EXPECT_EQ(titleAtTags, (std::vector<QString>{"Song", "Next"}));
   EXPECT_EQ(controller.title(), "Next");
   EXPECT_EQ(controller.stationName(), "Jazz");
 
