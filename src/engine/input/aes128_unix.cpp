@@ -1,9 +1,10 @@
-#include "engine/input/aes128.h"
-
+// AES-128-CBC through OpenSSL's EVP.
 #include <openssl/evp.h>
 
 #include <climits>
 #include <memory>
+
+#include "engine/input/aes128.h"
 
 namespace orvanta::engine {
 namespace {
@@ -33,12 +34,6 @@ std::optional<std::vector<std::uint8_t>> DecryptAes128Cbc(std::span<const std::u
   if (EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &last) != 1) return std::nullopt;
   out.resize(static_cast<std::size_t>(written + last));
   return out;
-}
-
-std::array<std::uint8_t, 16> IvFromSequence(std::uint64_t sequence) {
-  std::array<std::uint8_t, 16> iv{};
-  for (int i = 0; i < 8; ++i) iv[15 - i] = static_cast<std::uint8_t>(sequence >> (8 * i));
-  return iv;
 }
 
 }  // namespace orvanta::engine
