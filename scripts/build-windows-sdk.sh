@@ -12,7 +12,8 @@
 # there, each marked with the version and the recipe it was built from, so a stopped run goes on
 # where it was and a change to one part's recipe rebuilds only that part; the finished staging
 # folder is then copied to the keyed one.
-# Environment: ORVANTA_SDK_JOBS (default 2), ORVANTA_SDK_NICE (default 19).
+# Environment: ORVANTA_SDK_JOBS (default 2), ORVANTA_SDK_NICE (default 19), ORVANTA_SDK_PARTS
+# (some of: opus libsdl2 curl ffmpeg qt6-base; builds only those, e.g. Qt beside the rest).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/build-windows-sdk.sh"
@@ -161,10 +162,17 @@ export PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig"
 export PKG_CONFIG_PATH=
 export PKG_CONFIG_SYSROOT_DIR=
 
+# A cache keeps options that are no longer given: other options start from an empty folder.
 cmake_part() {  # cmake_part NAME SOURCE_DIR [cmake options...]
   local name=$1 src=$2
   shift 2
-  local b="$blddir/$name"
+  local b="$blddir/$name" want
+  want=$(printf '%s\n' "$src" "$@")
+  if [ "$(cat "$b/.orvanta-options" 2>/dev/null)" != "$want" ]; then
+    rm -rf "$b"
+    mkdir -p "$b"
+    printf '%s\n' "$want" >"$b/.orvanta-options"
+  fi
   run cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" "${launcher[@]}" "$@" >"$b.log" 2>&1 &&
     run cmake --build "$b" --parallel "$jobs" >>"$b.log" 2>&1 &&
@@ -196,10 +204,9 @@ build_opus() {
     --enable-shared --disable-static --disable-doc --disable-extra-programs --disable-stack-protector
 }
 
+# SDL's Windows video code carries functions its DLL exports either way: kept in one piece.
 build_libsdl2() {
-  cmake_part libsdl2 "$1" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
-    -DSDL_RENDER=OFF -DSDL_VIDEO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
-    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_FILESYSTEM=ON -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+  cmake_part libsdl2 "$1" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
 }
 
 build_curl() {
@@ -233,7 +240,7 @@ build_qt6-base() {
   cmake_part qt6-base "$1" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_GENERATE_SBOM=OFF \
-    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_network=ON -DFEATURE_testlib=ON \
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_network=ON -DFEATURE_testlib=OFF \
     -DFEATURE_schannel=ON -DFEATURE_openssl=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
     -DINPUT_opengl=no -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_tabletevent=OFF \
@@ -244,22 +251,32 @@ build_qt6-base() {
     -DFEATURE_sql_sqlite=OFF -DFEATURE_brotli=OFF -DFEATURE_zstd=OFF -DFEATURE_glib=OFF \
     -DFEATURE_sctp=OFF -DFEATURE_libproxy=OFF -DFEATURE_directwrite3=ON \
     -DFEATURE_direct2d=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_androiddeployqt=OFF \
+    -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_gif=OFF \
     -DFEATURE_relocatable=ON -DFEATURE_pkg_config=OFF
 }
 
 # What a part's stamp records: its version and everything that decides how it is built.
 recipe() {
-  { echo "$2"; declare -f "build_$1" cmake_part configure_part; cat "$toolchain"; } |
+  local helper=configure_part
+  declare -f "build_$1" | grep -q cmake_part && helper=cmake_part
+  { echo "$2"; declare -f "build_$1" "$helper"; cat "$toolchain"; } |
     sha256sum | cut -c1-16
 }
 
 total_start=$(date +%s)
-for pkg in "${packages[@]}"; do
+read -r -a wanted <<<"${ORVANTA_SDK_PARTS:-${packages[*]}}"
+for pkg in "${wanted[@]}"; do
   ver=$(source_version "$pkg")
   stamp="$stage/.parts/$pkg"
   want="$ver $(recipe "$pkg" "$ver")"
   if [ -f "$stamp" ] && [ "$(head -1 "$stamp")" = "$want" ]; then
     say "$pkg $ver: built already ($(tail -1 "$stamp"))"
+    continue
+  fi
+  # Two runs at once (say, Qt beside the rest) never build the same part.
+  exec {lock}>"$blddir/$pkg.lock"
+  if ! flock -n "$lock"; then
+    say "$pkg: another run is building it"
     continue
   fi
   rm -f "$stamp"
@@ -275,7 +292,17 @@ for pkg in "${packages[@]}"; do
   secs=$(($(date +%s) - start))
   printf '%s\n%dm%02ds\n' "$want" $((secs / 60)) $((secs % 60)) >"$stamp"
   say "$pkg $ver: done in $(tail -1 "$stamp")"
+  exec {lock}>&-
 done
+
+missing=()
+for pkg in "${packages[@]}"; do
+  [ -f "$stage/.parts/$pkg" ] || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "still to build: ${missing[*]}"
+  exit 0
+fi
 
 # The C++ runtime the Qt DLLs link against, from the cross compiler itself.
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
