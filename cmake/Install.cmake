@@ -7,6 +7,10 @@ if(NOT TARGET Orvanta)
 endif()
 
 install(TARGETS Orvanta RUNTIME DESTINATION . COMPONENT Orvanta)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/InstallWindows.cmake)
+  return()
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/orvanta.svg DESTINATION . COMPONENT Orvanta)
 
 # The desktop entry names the folder's own program and icon by absolute path, so it works

@@ -8,6 +8,19 @@ if(NOT TARGET Orvanta)
   return()
 endif()
 
+# Windows: the portable folder as a zip, Orvanta-<version>-win64.zip with that folder inside.
+if(WIN32)
+  set(CPACK_PACKAGE_NAME Orvanta)
+  set(CPACK_PACKAGE_VENDOR Morvessa)
+  set(CPACK_PACKAGE_VERSION ${ORVANTA_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME Orvanta-${ORVANTA_VERSION}-win64)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Orvanta;/")
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_GENERATOR ZIP)
+  include(CPack)
+  return()
+endif()
+
 set(ORVANTA_MAINTAINER "Morvessa <morvessa@users.noreply.github.com>" CACHE STRING
     "Maintainer field of the Debian package")
 set(package_files ${CMAKE_BINARY_DIR}/package)

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Cross-compiles the toolkit-free core and its tests for Windows with MinGW-w64 and runs
 # them under Wine in a fresh prefix of their own: scripts/test-windows.sh [build dir]
-# Exits non-zero when the build or any test fails.
+# With ORVANTA_WINDOWS_PROGRAM_TEST=1 on a machine that has the Windows SDK
+# (scripts/build-windows-sdk.sh), the whole program too: scripts/build-windows.sh builds
+# Orvanta.exe, its Windows tests (run here beside the core's) and the portable zip, and the
+# Linux build's wine_program_test (ORVANTA_LINUX_BUILD, default build/) runs Orvanta.exe from
+# that zip under Wine. Opt-in until it has been proven on the 2-core machine.
+# Exits non-zero when a build or any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build-win}
+program_dir=$root/build-win-program
 
 # Debian puts the 64-bit loader outside PATH.
 wine64=$(command -v wine64 || true)
@@ -21,6 +27,26 @@ cmake -S "$root" -B "$dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_BUILD_TYPE=Debug -DORVANTA_CORE_ONLY=ON -DORVANTA_BUILD_BENCH=OFF
 cmake --build "$dir" --parallel 2
+
+status=0
+zip=
+sdk=
+if [ "${ORVANTA_WINDOWS_PROGRAM_TEST:-0}" != 1 ]; then
+  echo "test-windows: the whole-program Windows test is skipped (opt-in: ORVANTA_WINDOWS_PROGRAM_TEST=1," \
+       "after building the SDK once with: bash scripts/build-windows-sdk.sh)"
+elif sdk=$(bash "$root/scripts/build-windows-sdk.sh" --prefix 2>/dev/null); then
+  if zip=$(bash "$root/scripts/build-windows.sh" "$program_dir" | tail -n 1) && [ -f "$zip" ]; then
+    echo "test-windows: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
+  else
+    echo "test-windows: building the Windows program failed" >&2
+    zip=
+    status=1
+  fi
+else
+  sdk=
+  echo "test-windows: the whole-program Windows test is skipped: this machine has no Windows SDK;" \
+       "build it once with: bash scripts/build-windows-sdk.sh (then bash scripts/build-windows.sh)"
+fi
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wine.XXXXXX")
 keeper=
@@ -44,9 +70,23 @@ sleep 3600 >"$prefix/keep-session" &
 keeper=$!
 "$wine64" cmd.exe <"$prefix/keep-session" >/dev/null 2>&1 &
 
-status=0
 (cd "$dir" && ctest --output-on-failure --timeout 300 -j2) || status=1
+# The same tests and the engine's Windows parts, built against the SDK's DLLs (WINEPATH also
+# for ctest's test discovery, which runs the programs before the tests' own environment applies).
+if [ -n "$zip" ]; then
+  (cd "$program_dir" && WINEPATH="$sdk/bin" ctest --output-on-failure --timeout 300 -j2 -L windows) || status=1
+fi
 kill "$keeper" 2>/dev/null || true
 # Lets the server write the registry out and end before the prefix goes.
 "$wineserver" -w
+
+if [ -n "$zip" ]; then
+  linux=${ORVANTA_LINUX_BUILD:-$root/build}
+  if [ -x "$linux/tests/windows/wine_program_test" ]; then
+    (cd "$linux" && ORVANTA_WINDOWS_ZIP=$zip ctest -L wine --output-on-failure --timeout 480) || status=1
+  else
+    echo "test-windows: the whole-program Windows test needs the Linux build's wine_program_test in $linux" >&2
+    status=1
+  fi
+fi
 exit $status

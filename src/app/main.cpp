@@ -24,7 +24,7 @@
 #include "settings/settings_location.h"
 #include "ui/look/icons.h"
 #include "ui/dialogs/notices.h"
-#include "ui/dbus/desktop_integration.h"
+#include "ui/dbus/desktop_services.h"
 #include "ui/look/style.h"
 
 namespace orvanta {
@@ -128,7 +128,7 @@ int Run(int argc, char** argv) {
   ApplyVisualStyle(app);
   SetApplicationTitle(kTitle);
   // Media keys, the desktop's media controls and title notifications; it goes before the window.
-  auto desktopIntegration = std::make_unique<desktop::DesktopIntegration>(*mainWindow);
+  std::unique_ptr<QObject> desktopIntegration = desktop::StartDesktopServices(*mainWindow);
 
   if (endRequestedEarly) {
     mainWindow->EndSessionRequested();

@@ -1,11 +1,11 @@
 #pragma once
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread. The handler only
-// writes one byte into a socket pair (the self-pipe trick); the work happens when the event
-// loop reads it, so nothing unsafe runs inside the signal handler.
+// Turns the system's requests to end the program into one Qt signal on the main thread, so
+// that the settings are stored as the close request stores them. What counts as such a
+// request, and how it is caught, is the platform's (termination_signals_<platform>.cpp):
+// on Linux SIGTERM, SIGINT and SIGHUP through the self-pipe trick; on Windows the end of the
+// session (WM_QUERYENDSESSION, WM_ENDSESSION) and the console's control events.
 #include <QObject>
-#include <csignal>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace orvanta {
 
@@ -18,17 +18,15 @@ class TerminationSignals : public QObject {
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-  bool installed() const { return notifier_ != nullptr; }
+  bool installed() const { return hooks_ != nullptr; }
 
  signals:
+  // The number is the signal's (SIGTERM for the end of a Windows session or console).
   void terminationRequested(int signalNumber);
 
  private:
-  void ReadPending();
-
-  QSocketNotifier* notifier_ = nullptr;
-  struct sigaction previous_[3] = {};
-  bool handlersSet_ = false;
+  struct Hooks;  // the platform's handlers
+  std::unique_ptr<Hooks> hooks_;
 };
 
 }  // namespace orvanta

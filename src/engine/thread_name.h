@@ -1,18 +1,10 @@
 #pragma once
-// Names the calling thread (at most 15 characters on Linux), so that top, perf and
-// /proc/PID/task tell the engine's threads apart. Elsewhere it does nothing.
-#if defined(__linux__)
-#include <pthread.h>
-#endif
+// Names the calling thread, so that top, perf and /proc/PID/task (Linux) or a debugger and
+// Process Explorer (Windows) tell the engine's threads apart. At most 15 characters, ASCII.
+// thread_name_<platform>.cpp.
 
 namespace orvanta::engine {
 
-inline void NameThisThread(const char* name) noexcept {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), name);
-#else
-  (void)name;
-#endif
-}
+void NameThisThread(const char* name) noexcept;
 
 }  // namespace orvanta::engine

@@ -1,5 +1,6 @@
 #pragma once
-// AES-128-CBC with PKCS#7 padding (HLS's METHOD=AES-128), through OpenSSL's EVP.
+// AES-128-CBC with PKCS#7 padding (HLS's METHOD=AES-128): OpenSSL's EVP on Linux
+// (aes128_unix.cpp), CNG's BCrypt on Windows (aes128_win.cpp).
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,12 @@
-#include "app/termination_signals.h"
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
+
+#include "app/termination_signals.h"
 
 namespace orvanta {
 
@@ -26,44 +27,47 @@ void OnTerminationSignal(int signalNumber) {
 
 }  // namespace
 
+struct TerminationSignals::Hooks {
+  QSocketNotifier* notifier = nullptr;
+  struct sigaction previous[3] = {};
+};
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   if (gSignalFds[0] >= 0) return;  // another instance holds the handlers
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gSignalFds) != 0) {
     gSignalFds[0] = gSignalFds[1] = -1;
     return;
   }
-  notifier_ = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::ReadPending);
+  hooks_ = std::make_unique<Hooks>();
+  hooks_->notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, this);
+  connect(hooks_->notifier, &QSocketNotifier::activated, this, [this] {
+    unsigned char bytes[16];
+    for (;;) {
+      const ssize_t got = ::read(gSignalFds[1], bytes, sizeof bytes);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        break;
+      }
+      // Several signals before the loop woke up still mean one request.
+      emit terminationRequested(bytes[got - 1]);
+    }
+  });
 
   struct sigaction action = {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
-  handlersSet_ = true;
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &hooks_->previous[i]);
 }
 
 TerminationSignals::~TerminationSignals() {
-  if (!handlersSet_) return;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
-  delete notifier_;
-  notifier_ = nullptr;
+  if (!hooks_) return;
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &hooks_->previous[i], nullptr);
+  delete hooks_->notifier;
+  hooks_.reset();
   ::close(gSignalFds[0]);
   ::close(gSignalFds[1]);
   gSignalFds[0] = gSignalFds[1] = -1;
-}
-
-void TerminationSignals::ReadPending() {
-  unsigned char bytes[16];
-  for (;;) {
-    const ssize_t got = ::read(gSignalFds[1], bytes, sizeof bytes);
-    if (got <= 0) {
-      if (got < 0 && errno == EINTR) continue;
-      break;
-    }
-    // Several signals before the loop woke up still mean one request.
-    emit terminationRequested(bytes[got - 1]);
-  }
 }
 
 }  // namespace orvanta

@@ -1,0 +1,361 @@
+// Orvanta.exe, the Windows program from the portable zip, under Wine as a Windows user meets
+// it: Xvfb with a notification area (trayer) as the screen, a PulseAudio null sink as the
+// only sound device (Wine's PulseAudio driver), a local Icecast station. Checked from outside
+// the process: the windows, the sink's recording, Orvanta.ini beside the exe, the registry
+// (wine reg query) and the exit codes. The zip comes from scripts/build-windows.sh; without
+// ORVANTA_WINDOWS_ZIP the tests are skipped. Screenshots go to wine-screenshots/ in the build folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "audio_analysis.h"
+#include "icecast_station.h"
+#include "process.h"
+#include "pulse_sink.h"
+#include "settings/settings_file.h"
+#include "temp_dir.h"
+#include "xvfb_display.h"
+
+namespace orvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Wine's start of a Qt program is slow on a busy machine.
+constexpr auto kWindowTimeout = 90s;
+constexpr auto kExitTimeout = 60s;
+constexpr double kToneHz = 880.0;
+const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
+const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
+const std::string kFirstTitle = "Morvessa - Wine Tone";
+const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Places in the main window's client area: the top group's bottom row and the settings panel.
+constexpr int kButtonRowY = 80;
+constexpr int kAboutButtonX = 364;
+constexpr int kSwitchX = 186 + 3 + 96;
+constexpr int kWidgetSwitchY = 91 + 36 + 10;
+constexpr int kRunWithWindowsSwitchY = 91 + 82 + 10;
+// Where the settings file puts the main window's frame.
+constexpr int kStoredLeft = 210;
+constexpr int kStoredTop = 160;
+
+fs::path Wine64() {
+  for (const char* candidate : {"/usr/bin/wine64", "/usr/lib/wine/wine64", "/usr/lib64/wine/wine64"}) {
+    if (fs::exists(candidate)) return candidate;
+  }
+  return "wine64";
+}
+
+fs::path WineServer() {
+  for (const char* candidate : {"/usr/bin/wineserver", "/usr/lib/wine/wineserver", "/usr/lib64/wine/wineserver"}) {
+    if (fs::exists(candidate)) return candidate;
+  }
+  return "wineserver";
+}
+
+// One Wine prefix, screen, sound server and station for the whole suite: a prefix takes
+// long to make, and each test starts from a fresh copy of the program's folder.
+struct Surroundings {
+  TempDir dir{"orvanta-wine"};
+  XvfbDisplay x;
+  PulseSink pulse;
+  IcecastStation station{{.toneHz = kToneHz,
+                          .name = "Orvanta Wine FM",
+                          .genre = "Sine Waves",
+                          .url = "http://127.0.0.1/orvanta-wine",
+                          .initialTitle = kFirstTitle}};
+  fs::path program;  // the unpacked folder from the zip
+  std::unique_ptr<ChildProcess> server;
+
+  std::vector<std::pair<std::string, std::string>> env() const {
+    auto vars = pulse.serverEnv();
+    for (auto& var : x.env()) vars.push_back(var);
+    vars.insert(vars.end(), {{"WINEPREFIX", (dir.path() / "prefix").string()},
+                             {"WINEDEBUG", "-all"},
+                             // No Mono or Gecko: nothing here needs them, and their installers would ask.
+                             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                             {"HOME", (dir.path() / "home").string()},
+                             {"LANG", "en_US.UTF-8"}});
+    return vars;
+  }
+};
+
+Surroundings* gWorld = nullptr;
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* zip = std::getenv("ORVANTA_WINDOWS_ZIP");
+    if (zip == nullptr || *zip == '\0') return;
+    gWorld = new Surroundings;
+    fs::create_directories(gWorld->dir.path() / "home");
+    gWorld->x.startTrayer("bottom");
+    const fs::path unpacked = gWorld->dir.path() / "unpacked";
+    fs::create_directories(unpacked);
+    const RunResult unzip = runProcess(
+        {.argv = {"cmake", "-E", "tar", "xf", zip}, .workingDirectory = unpacked}, 120s);
+    ASSERT_TRUE(unzip.ok()) << unzip.err;
+    for (const auto& entry : fs::directory_iterator(unpacked)) gWorld->program = entry.path();
+    ASSERT_TRUE(fs::exists(gWorld->program / "Orvanta.exe")) << gWorld->program;
+    // A server of our own, in our process group, kept until the suite ends.
+    gWorld->server = std::make_unique<ChildProcess>(SpawnOptions{
+        .argv = {WineServer().string(), "--foreground", "--persistent"},
+        .env = gWorld->env(),
+        .stderrPath = gWorld->dir.path() / "wineserver.stderr"});
+    const RunResult boot = runProcess({.argv = {Wine64().string(), "wineboot", "--init"}, .env = gWorld->env()}, 300s);
+    ASSERT_TRUE(boot.ok()) << boot.err;
+  }
+
+  static void TearDownTestSuite() {
+    if (gWorld == nullptr) return;
+    runProcess({.argv = {WineServer().string(), "--kill"}, .env = gWorld->env()}, 60s);
+    delete gWorld;
+    gWorld = nullptr;
+  }
+
+  void SetUp() override {
+    if (gWorld == nullptr) GTEST_SKIP() << "ORVANTA_WINDOWS_ZIP is not set: run scripts/test-windows.sh";
+    ASSERT_TRUE(fs::exists(gWorld->program / "Orvanta.exe"));
+    fs::create_directories(ShotFolder());
+  }
+
+  static fs::path ShotFolder() { return ORVANTA_SHOT_DIR; }
+  XvfbDisplay& x() { return gWorld->x; }
+
+  // A fresh copy of the portable folder, as a user unpacks the zip.
+  fs::path Unpack(const std::string& name) {
+    const fs::path folder = gWorld->dir.path() / name;
+    fs::remove_all(folder);
+    fs::copy(gWorld->program, folder, fs::copy_options::recursive);
+    return folder;
+  }
+
+  std::unique_ptr<ChildProcess> Launch(const fs::path& folder, const std::string& logName) {
+    return std::make_unique<ChildProcess>(SpawnOptions{
+        .argv = {Wine64().string(), (folder / "Orvanta.exe").string()},
+        .env = gWorld->env(),
+        .stdoutPath = gWorld->dir.path() / (logName + ".stdout"),
+        .stderrPath = gWorld->dir.path() / (logName + ".stderr"),
+        .workingDirectory = gWorld->dir.path() / "home"});
+  }
+
+  RunResult Wine(std::vector<std::string> args) {
+    args.insert(args.begin(), Wine64().string());
+    return runProcess({.argv = std::move(args), .env = gWorld->env()}, 120s);
+  }
+
+  // The settings file a user would have: the local station with AutoPlay on.
+  static std::string StationsIni() { return "[urls]\nWine FM=" + gWorld->station.url() + "\n"; }
+
+  AudioStats Listen(const std::string& name) {
+    const fs::path wav = gWorld->dir.path() / (name + ".wav");
+    gWorld->pulse.startRecording(wav);
+    const bool recorded = gWorld->pulse.waitUntilRecorded(3.0, 60s);
+    gWorld->pulse.stopRecording();
+    EXPECT_TRUE(recorded) << gWorld->pulse.diagnostics();
+    return analyzeWav(wav);
+  }
+
+  static void ExpectTheTone(const AudioStats& heard) {
+    EXPECT_GT(heard.activeSeconds, 2.0) << "silence at the sink";
+    EXPECT_GT(heard.activeRms, 0.01);
+    EXPECT_NEAR(heard.dominantHz, kToneHz, 15.0);
+  }
+
+  // The icons docked in the notification area: trayer's child windows of icon size (it
+  // keeps 1x1 helpers of its own there too).
+  std::vector<std::string> TrayIcons() {
+    std::vector<std::string> icons;
+    const auto trayers = splitLines(x().run({"xdotool", "search", "--class", "trayer"}).out);
+    for (const std::string& trayer : trayers) {
+      const RunResult tree = x().run({"xwininfo", "-id", trayer, "-children"});
+      static const std::regex child(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-])");
+      for (const std::string& line : splitLines(tree.out)) {
+        std::smatch m;
+        if (std::regex_search(line, m, child) && std::stoi(m[2]) >= 8 && std::stoi(m[3]) >= 8) {
+          icons.push_back(std::to_string(std::stoul(m[1], nullptr, 16)));
+        }
+      }
+    }
+    return icons;
+  }
+
+  // The value names under the Run key that start with "Orvanta-", with their data.
+  std::vector<std::string> RunValues() {
+    const RunResult query = Wine({"reg", "query", kRunKey});
+    std::vector<std::string> values;
+    for (const std::string& line : splitLines(query.out)) {
+      if (line.find("Orvanta-") != std::string::npos) values.push_back(line);
+    }
+    return values;
+  }
+
+  // Exit from the tray menu: right click on the icon, then the item by its first letter.
+  void ExitFromTray(ChildProcess& app) {
+    const auto icons = TrayIcons();
+    ASSERT_FALSE(icons.empty()) << "no tray icon";
+    const auto before = x().visibleWindows(app.pid());
+    ASSERT_TRUE(x().click(icons.back(), 8, 8, 3));
+    const std::string menu = x().waitForNewWindow(app.pid(), before);
+    ASSERT_FALSE(menu.empty()) << "no tray menu";
+    x().screenshot(ShotFolder() / "tray-menu.png");
+    // Wine hands X's key events to the window that has Windows' focus: the open menu.
+    ASSERT_TRUE(x().run({"xdotool", "key", "e"}).ok());
+    x().run({"xdotool", "key", "Return"});
+  }
+
+  void EndSession() {
+    const RunResult ended = Wine({"wineboot", "--end-session"});
+    EXPECT_TRUE(ended.exitCode.has_value()) << ended.err;
+  }
+};
+
+TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTheIniBesideTheExe) {
+  const fs::path folder = Unpack("Orvanta");
+  const fs::path ini = folder / "Orvanta.ini";
+  ASSERT_FALSE(fs::exists(ini)) << "the zip carries no settings";
+  std::ofstream(ini) << "[Orvanta]\nAutoPlay=1\nDesktopWidget=0\nvol=4\nTop=" << kStoredTop
+                     << "\nLeft=" << kStoredLeft << "\nurl=" << gWorld->station.url() << "\n"
+                     << StationsIni();
+  const auto traysBefore = TrayIcons().size();
+
+  // ---- the window, the tray icon, the sound ----
+  auto app = Launch(folder, "first");
+  const std::string mainWindow = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
+  ASSERT_FALSE(mainWindow.empty()) << readFile(gWorld->dir.path() / "first.stderr");
+  ExpectTheTone(Listen("first"));
+  // X shows the client area; Wine draws the frame around it, so the stored frame corner
+  // lies just above and left of it.
+  const WindowGeometry placed = x().windowGeometry(mainWindow);
+  EXPECT_GE(placed.x, kStoredLeft);
+  EXPECT_LT(placed.x, kStoredLeft + 16);
+  EXPECT_GE(placed.y, kStoredTop);
+  EXPECT_LT(placed.y, kStoredTop + 48);
+  EXPECT_EQ(TrayIcons().size(), traysBefore + 1) << "no icon in the notification area";
+  x().screenshot(ShotFolder() / "main-window-wine.png");
+
+  // The About box opens and carries the stream's title.
+  {
+    const auto before = x().visibleWindows(app->pid());
+    ASSERT_TRUE(x().click(mainWindow, kAboutButtonX, kButtonRowY));
+    const std::string about = x().waitForNewWindow(app->pid(), before, kWindowTimeout);
+    ASSERT_FALSE(about.empty()) << "no About box";
+    EXPECT_NE(x().windowName(about).find(kFirstTitle), std::string::npos) << x().windowName(about);
+    x().screenshot(ShotFolder() / "about-box-wine.png");
+    ASSERT_TRUE(x().pressKey(about, "Return"));
+  }
+
+  // ---- a switch lands in the file at once, through the private-profile calls ----
+  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kWidgetSwitchY));
+  ASSERT_FALSE(x().waitForWindow(app->pid(), kWidgetTitle, kWindowTimeout).empty()) << "no desktop widget";
+  EXPECT_EQ(SettingsFile(ini.string()).ReadString("Orvanta", "DesktopWidget", "<absent>"), "1");
+
+  // ---- the end of the Windows session stores the settings ----
+  // What is stored must come from this ending, not from the file as written above.
+  {
+    std::ofstream(folder / "Orvanta.ini.new") << "[Orvanta]\nAutoPlay=1\nDesktopWidget=1\n" << StationsIni();
+    fs::rename(folder / "Orvanta.ini.new", ini);
+  }
+  EndSession();
+  EXPECT_EQ(app->waitFor(kExitTimeout), std::optional<int>(0)) << readFile(gWorld->dir.path() / "first.stderr");
+  app.reset();
+  {
+    SettingsFile settings(ini.string());
+    ASSERT_EQ(settings.ReadString("Orvanta", "url", "<absent>"), gWorld->station.url());
+    EXPECT_EQ(settings.ReadString("Orvanta", "vol", "<absent>"), "4");
+    EXPECT_EQ(settings.ReadString("Orvanta", "Top", "<absent>"), std::to_string(kStoredTop));
+    EXPECT_EQ(settings.ReadString("Orvanta", "Left", "<absent>"), std::to_string(kStoredLeft));
+  }
+
+  // ---- the next start reads them back: the station plays, the widget shows, the window is placed ----
+  app = Launch(folder, "next");
+  const std::string again = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
+  ASSERT_FALSE(again.empty()) << readFile(gWorld->dir.path() / "next.stderr");
+  ExpectTheTone(Listen("next"));
+  EXPECT_FALSE(x().waitForWindow(app->pid(), kWidgetTitle, kWindowTimeout).empty()) << "the switch was not read back";
+  const WindowGeometry g = x().windowGeometry(again);
+  EXPECT_EQ(g.x, placed.x);
+  EXPECT_EQ(g.y, placed.y);
+  x().screenshot(ShotFolder() / "widget-wine.png");
+
+  // ---- Exit from the tray ends the process cleanly and stores the settings too ----
+  std::ofstream(folder / "Orvanta.ini.new") << "[Orvanta]\nAutoPlay=1\n" << StationsIni();
+  fs::rename(folder / "Orvanta.ini.new", ini);
+  ExitFromTray(*app);
+  EXPECT_EQ(app->waitFor(kExitTimeout), std::optional<int>(0)) << readFile(gWorld->dir.path() / "next.stderr");
+  EXPECT_EQ(SettingsFile(ini.string()).ReadString("Orvanta", "vol", "<absent>"), "4");
+  EXPECT_EQ(TrayIcons().size(), traysBefore) << "the tray icon outlived the program";
+}
+
+TEST_F(WindowsProgram, RunWithWindowsWritesAndRemovesTheRunValue) {
+  const fs::path folder = Unpack("Autostart");
+  std::ofstream(folder / "Orvanta.ini") << "[Orvanta]\nAutoPlay=0\n" << StationsIni();
+  ASSERT_TRUE(RunValues().empty());
+
+  auto app = Launch(folder, "autostart");
+  const std::string mainWindow = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
+  ASSERT_FALSE(mainWindow.empty()) << readFile(gWorld->dir.path() / "autostart.stderr");
+
+  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kRunWithWindowsSwitchY));
+  std::vector<std::string> values;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((values = RunValues()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_EQ(values.size(), 1u);
+  // "Orvanta-<32 hex digits>    REG_SZ    "<the exe's Windows path>"", quoted.
+  EXPECT_TRUE(std::regex_search(values[0], std::regex(R"(Orvanta-[0-9A-F]{32}\s+REG_SZ\s+"[A-Z]:\\.*\\Autostart\\Orvanta\.exe")")))
+      << values[0];
+
+  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kRunWithWindowsSwitchY));
+  const auto removed = std::chrono::steady_clock::now() + 30s;
+  while (!(values = RunValues()).empty() && std::chrono::steady_clock::now() < removed) {
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(values.empty());
+  ExitFromTray(*app);
+  EXPECT_EQ(app->waitFor(kExitTimeout), std::optional<int>(0));
+}
+
+TEST_F(WindowsProgram, OneCopyPerFolder) {
+  const fs::path folder = Unpack("First");
+  const fs::path other = Unpack("Second");
+  for (const fs::path& f : {folder, other}) std::ofstream(f / "Orvanta.ini") << "[Orvanta]\nAutoPlay=0\n" << StationsIni();
+
+  auto app = Launch(folder, "one");
+  ASSERT_FALSE(x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout).empty())
+      << readFile(gWorld->dir.path() / "one.stderr");
+
+  // The same folder again: only the notice, then the exit code of a refused copy.
+  {
+    auto second = Launch(folder, "again");
+    const std::string box = x().waitForWindow(second->pid(), "", kWindowTimeout);
+    ASSERT_FALSE(box.empty()) << readFile(gWorld->dir.path() / "again.stderr");
+    EXPECT_EQ(x().visibleWindows(second->pid()).size(), 1u) << "the refused copy shows only its notice";
+    EXPECT_NE(x().windowName(box), "Orvanta - internet radio client by Morvessa") << "a second copy started";
+    x().screenshot(ShotFolder() / "second-copy-refused-wine.png");
+    ASSERT_TRUE(x().pressKey(box, "Return"));
+    EXPECT_EQ(second->waitFor(kExitTimeout), std::optional<int>(0));
+  }
+  EXPECT_TRUE(app->running());
+
+  // Another folder is another installation: it runs beside the first.
+  auto beside = Launch(other, "beside");
+  EXPECT_FALSE(x().waitForWindow(beside->pid(), kMainTitle, kWindowTimeout).empty())
+      << readFile(gWorld->dir.path() / "beside.stderr");
+  EXPECT_TRUE(app->running());
+
+  EndSession();
+  EXPECT_EQ(app->waitFor(kExitTimeout), std::optional<int>(0));
+  EXPECT_EQ(beside->waitFor(kExitTimeout), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace orvanta::test
