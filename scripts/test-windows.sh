@@ -4,7 +4,7 @@
 # With ORVANTA_WINDOWS_PROGRAM_TEST=1 on a machine that has the Windows SDK
 # (scripts/build-windows-sdk.sh), the whole program too: scripts/build-windows.sh builds
 # Orvanta.exe, its Windows tests (run here beside the core's) and the portable zip, and the
-# Linux build's wine_program_test (ORVANTA_LINUX_BUILD, default build/) runs Orvanta.exe from
+# Linux build's windows_program_test (ORVANTA_LINUX_BUILD, default build/) runs Orvanta.exe from
 # that zip under Wine. Opt-in until it has been proven on the 2-core machine.
 # Exits non-zero when a build or any test fails.
 set -euo pipefail
@@ -82,10 +82,10 @@ kill "$keeper" 2>/dev/null || true
 
 if [ -n "$zip" ]; then
   linux=${ORVANTA_LINUX_BUILD:-$root/build}
-  if [ -x "$linux/tests/windows/wine_program_test" ]; then
+  if [ -x "$linux/tests/windows/windows_program_test" ]; then
     (cd "$linux" && ORVANTA_WINDOWS_ZIP=$zip ctest -L wine --output-on-failure --timeout 480) || status=1
   else
-    echo "test-windows: the whole-program Windows test needs the Linux build's wine_program_test in $linux" >&2
+    echo "test-windows: the whole-program Windows test needs the Linux build's windows_program_test in $linux" >&2
     status=1
   fi
 fi
