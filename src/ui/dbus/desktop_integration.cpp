@@ -52,6 +52,8 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, std::optional<QDBusConn
   service_ = new MprisService(connection, *this, CurrentView(), this);
   service_->Start();
   notifier_ = new TitleNotifier(connection, iconPath_, this);
+  // A title that came during the start-up (autoplay) was signalled before we listened.
+  Refresh();
 }
 
 DesktopIntegration::~DesktopIntegration() {
