@@ -53,7 +53,7 @@ std::optional<int> ParseInteger(std::string_view text) noexcept {
 
   if (pos < text.size() && (text[pos] == '$' || ((text[pos] == '0' && pos + 1 < text.size() &&
                                                   (text[pos + 1] == 'x' || text[pos + 1] == 'X'))))) {
-    // Hexadecimal is a 32-bit pattern, as Delphi reads it: $FFFFFFFF is -1.
+    // Hexadecimal is a 32-bit two's-complement pattern: $FFFFFFFF is -1.
     pos += text[pos] == '$' ? 1 : 2;
     if (pos == text.size()) return std::nullopt;
     std::uint32_t bits = 0;

@@ -95,7 +95,7 @@ class TfrmMain : public QMainWindow {
   TFFTData FFTBuffer{};
   std::unique_ptr<TSpectrum> MainSpectrum;
   std::unique_ptr<TSpectrum> WidgetSpectrum;
-  bool showMainFormOnStart = true;  // Application.ShowMainForm
+  bool showMainFormOnStart = true;  // the main window is shown when the main loop starts
   bool& quitRequested;              // Exit or end of session asked for (the controller's: it ends Play's waits)
 
   // ---- controls ----
@@ -127,7 +127,7 @@ class TfrmMain : public QMainWindow {
   QTimer* tmrMeta = nullptr;
   QTimer* tmrSpectum = nullptr;
 
-  // ---- tray icon, menus, pictures (MainShell.cpp) ----
+  // ---- tray icon, menus, pictures (main_window_lifecycle.cpp) ----
   QSystemTrayIcon* TrayIcon1 = nullptr;
   QMenu* popTray = nullptr;
   QAction* popHide = nullptr;
@@ -150,7 +150,7 @@ class TfrmMain : public QMainWindow {
   QList<QIcon> PngImageList24;  // 24 × 24 pictures, by index
   QList<QIcon> imglist32;       // 32 × 32 pictures, by index
 
-  // ---- start-up and lifecycle (MainShell.cpp) ----
+  // ---- start-up and lifecycle (main_window_lifecycle.cpp) ----
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();  // stores the two groups, hides; returns the can-close flag (false)
@@ -163,7 +163,7 @@ class TfrmMain : public QMainWindow {
   // Whether any part of `frame` (screen pixels) lies on a screen.
   static bool OnSomeScreen(const QRect& frame);
 
-  // ---- tray and widget (MainShell.cpp) ----
+  // ---- tray and widget (main_window_lifecycle.cpp) ----
   void TrayIcon1DblClick();
   void popWidgetClick();
   void popAboutClick();
@@ -206,7 +206,7 @@ class TfrmMain : public QMainWindow {
   void CheckStreamEnded();
   void RepaintSpectrumBoxes();
 
-  // ---- station list (MainStations.cpp) ----
+  // ---- station list (main_window_stations.cpp) ----
   // The stations; lstPlaylist shows their names in the list's order and follows its changes.
   StationList& Stations() { return stations_; }
   void LoadStationList();
@@ -221,13 +221,13 @@ class TfrmMain : public QMainWindow {
   void cmdAddToPlalistClick();
   void mnuEditManuallyClick();
 
-  // ---- metadata (MainMetadata.cpp) and spectrum (MainSpectrum.cpp) ----
+  // ---- metadata (main_window_metadata.cpp) and spectrum (main_window_spectrum.cpp) ----
   void tmrMetaTimer();
   void CreateSpectrumRenderers();
   void CreateWidgetSpectrum();  // right after the widget is created
   void tmrSpectumTimer();
 
-  // ---- the window's own handlers (Main.cpp) ----
+  // ---- the window's own handlers (main_window.cpp) ----
   void lblInfoClick(QObject* Sender);
   void lblStreamUrlClick();
   void cmdHideToSysTrayClick();
@@ -251,12 +251,12 @@ class TfrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildLayout();        // Main.cpp
-  void BuildTrayAndMenus();  // MainShell.cpp
+  void BuildLayout();        // main_window.cpp
+  void BuildTrayAndMenus();  // main_window_lifecycle.cpp
   void ConnectPlayback();    // main_window_playback.cpp: the widgets follow the controller
   float Volume() const;      // main_window_playback.cpp: the slider's position over its maximum
-  void PaintVolumeFrame();   // Main.cpp: draws the frame after the slider has painted itself
-  void ShowVolumeToolTip();  // Main.cpp: the position next to the thumb while dragging
+  void PaintVolumeFrame();   // main_window.cpp: draws the frame after the slider has painted itself
+  void ShowVolumeToolTip();  // main_window.cpp: the position next to the thumb while dragging
 
   AudioEngine& engine_;
   SettingsFile* settings_;
