@@ -170,13 +170,35 @@ int Stream::openDecoder() {
     }
     return result;
   }
-  const std::size_t target = chooseTarget(decoder_->format());
-  target_.store(target);
-  source_->setHighMark(target);
+  const StreamFormat format = decoder_->format();
+  const std::size_t nominal = chooseTarget(format);
+  target_.store(nominal);
+  bytesPerSecond_.store(static_cast<double>(nominal) * 1000.0 / settings_.bufferMs);
+  source_->setHighMark(nominal);
   source_->setStreaming();
-  std::lock_guard lock(timesMutex_);
-  times_.formatKnown = StreamTimes::Clock::now();
+  {
+    std::lock_guard lock(timesMutex_);
+    times_.formatKnown = StreamTimes::Clock::now();
+  }
+  // The headers' bit rate can be far from what a VBR or quiet stream really sends: the
+  // first packets tell how many bytes make bufferMs of audio. Their time is part of the
+  // buffer the caller waits for anyway.
+  decoder_->waitForMeasurement(openDeadline_ + std::chrono::milliseconds(kDecoderGraceMs));
+  if (const auto rate = decoder_->measuredBytesPerSecond()) {
+    const std::size_t timed = TimedTarget(*rate, settings_.bufferMs);
+    bytesPerSecond_.store(*rate);
+    target_.store(timed);
+    // The transfer may still run ahead of the wait's target while playing, as before.
+    if (timed > nominal) source_->setHighMark(timed);
+  }
   return BASS_OK;
+}
+
+std::size_t Stream::TimedTarget(double bytesPerSecond, int bufferMs) {
+  const double bytes = bytesPerSecond * bufferMs / 1000.0;
+  if (!(bytes > 0)) return kMinTimedTargetBytes;
+  return std::clamp(static_cast<std::size_t>(std::min(bytes, double(kMaxBufferBytes))), kMinTimedTargetBytes,
+                    kMaxBufferBytes);
 }
 
 std::size_t Stream::chooseTarget(const StreamFormat& format) const {
@@ -193,7 +215,11 @@ std::size_t Stream::chooseTarget(const StreamFormat& format) const {
 }
 
 std::uint64_t Stream::bufferedBytes() const {
-  return std::min<std::uint64_t>(ring_.level(), target_.load());
+  // Decoded audio waiting for the output counts as the bytes it was made from.
+  const double pcmSeconds = static_cast<double>(pcm_.level()) /
+                            (static_cast<double>(settings_.outputRate) * std::max(settings_.outputChannels, 1));
+  const auto pcmBytes = static_cast<std::uint64_t>(pcmSeconds * bytesPerSecond_.load());
+  return std::min<std::uint64_t>(ring_.level() + pcmBytes, target_.load());
 }
 
 std::uint64_t Stream::downloadedBytes() const {

@@ -38,7 +38,7 @@ namespace orvanta::engine {
 
 struct StreamSettings {
   static constexpr int kDefaultBufferMs = 2000;
-  int bufferMs = kDefaultBufferMs;  // fill target, in ms of audio at the stream's bit rate
+  int bufferMs = kDefaultBufferMs;  // fill target, in ms of audio
   TimeLimits limits{};
   ReconnectPolicy reconnect{};
   int outputRate = 44100;
@@ -62,8 +62,10 @@ class Stream final : public PlaybackSource {
  public:
   enum class State { kStopped, kPlaying, kPaused };
 
-  // The fill target is StreamSettings::bufferMs of audio, within these bounds.
+  // The fill target is StreamSettings::bufferMs of audio: at the rate the first packets
+  // show, else at the headers' bit rate within these bounds.
   static constexpr std::size_t kMinBufferBytes = 16 * 1024;
+  static constexpr std::size_t kMinTimedTargetBytes = 1024;
   static constexpr std::size_t kMaxBufferBytes = 256 * 1024;
   // Room above the largest target for one chunk of libcurl's (at most 16 KiB).
   static constexpr std::size_t kRingBytes = kMaxBufferBytes + 64 * 1024;
@@ -98,6 +100,9 @@ class Stream final : public PlaybackSource {
 
   const std::string& url() const noexcept { return url_; }
   StreamFormat format() const { return decoder_ ? decoder_->format() : StreamFormat{}; }
+
+  // bufferMs of audio at `bytesPerSecond`, in bytes within the bounds above.
+  static std::size_t TimedTarget(double bytesPerSecond, int bufferMs);
 
   // Positions in bytes of compressed audio.
   std::uint64_t targetBytes() const noexcept { return target_.load(); }
@@ -151,6 +156,7 @@ class Stream final : public PlaybackSource {
   std::unique_ptr<Decoder> decoder_;
   std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
+  std::atomic<double> bytesPerSecond_{0.0};  // the rate the target was chosen at
 
   std::atomic<State> state_{State::kStopped};
   std::atomic<float> volume_{1.0f};

@@ -404,6 +404,48 @@ TEST_F(EngineStreams, FullBufferPausesTheDownload) {
   EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER), end);
 }
 
+// The wait before playback holds the same time of audio on every stream: what a stream
+// really sends decides, not the bit rate its headers promise.
+TEST_F(EngineStreams, StartBufferHoldsTheSameTimeOfAudioWhateverTheHeadersPromise) {
+  struct Case {
+    const char* file;
+    const char* contentType;
+    double seconds;       // the file's length
+    const char* icyBr;    // an icy-br header, null: none
+  };
+  const std::vector<Case> cases = {
+      {"vbr_500_44k_nominal128.ogg", "application/ogg", 20.0, "128"},
+      {"vbr_500_44k_nominal128.ogg", "application/ogg", 20.0, nullptr},
+      {"tone_440_22k_32k.mp3", "audio/mpeg", 6.06, "32"},
+      {"tone_1000_44k_stereo.mp3", "audio/mpeg", 6.0, "128"},
+      {"tone_800_48k_stereo.opus", "audio/ogg", 6.0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.icyBr ? " icy-br" : ""));
+    const std::string body = Media(c.file);
+    std::vector<std::string> head = {std::string("Content-Type: ") + c.contentType};
+    if (c.icyBr != nullptr) head.push_back(std::string("icy-br: ") + c.icyBr);
+    server_.route("/station", [=](FixtureConnection& conn) {
+      conn.send(HttpHead("HTTP/1.0 200 OK", head));
+      conn.sendPaced(body, 64 * 1024);
+      conn.stall();
+    });
+    const HSTREAM h = Create(server_.url("/station"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    // The caller's wait, reading both positions afresh on every pass.
+    ASSERT_TRUE(WaitUntil([&] {
+      const QWORD end = engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END);
+      return end != 0 && engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_BUFFER) * 100 / end > 99;
+    }));
+    const double bytesPerSecond = static_cast<double>(body.size()) / c.seconds;
+    const double held = static_cast<double>(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_END)) / bytesPerSecond;
+    const double wanted = StreamSettings::kDefaultBufferMs / 1000.0;
+    EXPECT_GT(held, wanted * 0.8);
+    EXPECT_LT(held, wanted * 1.25);
+    EXPECT_TRUE(engine_.BASS_StreamFree(h));
+  }
+}
+
 TEST_F(EngineStreams, TransportAndBadHandles) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3");
   server_.route("/s", [=](FixtureConnection& c) {

@@ -64,8 +64,16 @@ Decoder::~Decoder() {
   stop();
 }
 
+void Decoder::requestStop() noexcept {
+  {
+    std::lock_guard lock(mutex_);
+    stopRequested_.store(true);
+  }
+  openCv_.notify_all();
+}
+
 void Decoder::stop() {
-  stopRequested_.store(true);
+  requestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -73,6 +81,20 @@ int Decoder::waitUntilOpen(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   if (!openCv_.wait_until(lock, deadline, [&] { return opened_; })) return BASS_ERROR_TIMEOUT;
   return openResult_;
+}
+
+std::optional<double> Decoder::measuredBytesPerSecond() const {
+  const std::uint64_t micros = decodedMicros_.load();
+  const std::uint64_t bytes = packetBytes_.load();
+  if (micros < kMeasureMicros || bytes == 0) return std::nullopt;
+  return static_cast<double>(bytes) * 1e6 / static_cast<double>(micros);
+}
+
+void Decoder::waitForMeasurement(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  openCv_.wait_until(lock, deadline, [&] {
+    return ended_ || stopRequested_.load() || decodedMicros_.load() >= kMeasureMicros;
+  });
 }
 
 StreamFormat Decoder::format() const {
@@ -105,6 +127,11 @@ void Decoder::run() {
   signalOpen(result);
   if (result == BASS_OK) decodeLoop();
   output_.finish();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  openCv_.notify_all();
 }
 
 int Decoder::open() {
@@ -263,6 +290,7 @@ bool Decoder::deliverFrame(const AVFrame& frame) {
   Impl& d = *impl_;
   const int channels = frame.ch_layout.nb_channels;
   if (channels <= 0 || frame.sample_rate <= 0 || frame.nb_samples <= 0) return true;
+  countDecoded(frame.nb_samples, frame.sample_rate);
   if (!d.swr || frame.sample_rate != d.swrRate || frame.format != d.swrFormat || channels != d.swrChannels) {
     ChannelLayout in;
     if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
@@ -290,6 +318,18 @@ bool Decoder::deliverFrame(const AVFrame& frame) {
   return deliverSamples(std::span<const float>(
       d.converted.data(),
       static_cast<std::size_t>(produced) * static_cast<std::size_t>(settings_.outputChannels)));
+}
+
+void Decoder::countDecoded(int samples, int rate) {
+  const std::uint64_t before = decodedMicros_.load();
+  const std::uint64_t after =
+      before + static_cast<std::uint64_t>(samples) * 1'000'000u / static_cast<std::uint64_t>(rate);
+  decodedMicros_.store(after);
+  if (before < kMeasureMicros && after >= kMeasureMicros) {
+    // Under the mutex, so that a waiter between its check and its sleep cannot miss it.
+    { std::lock_guard lock(mutex_); }
+    openCv_.notify_all();
+  }
 }
 
 bool Decoder::deliverSamples(std::span<const float> samples) {
@@ -328,6 +368,7 @@ void Decoder::decodeLoop() {
       }
     }
     if (d.packet->stream_index == d.streamIndex) {
+      packetBytes_.fetch_add(static_cast<std::uint64_t>(d.packet->size));
       // Damaged packets are skipped; the decoder resynchronises on the next one.
       if (avcodec_send_packet(codec, d.packet.get()) >= 0) {
         while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -62,8 +63,16 @@ class Decoder {
   StreamFormat format() const;
   // "StreamTitle='Artist - Title';" from the stream's comments; empty when none.
   std::string commentTitle() const;
+  // Compressed bytes per second of audio, measured on the audio packets decoded so far
+  // (the real rate, whatever the headers promise); empty until kMeasureMicros of audio
+  // have been decoded.
+  std::optional<double> measuredBytesPerSecond() const;
+  // Blocks until measuredBytesPerSecond() has a value, the decoder has ended or stops,
+  // or `deadline` passes.
+  void waitForMeasurement(std::chrono::steady_clock::time_point deadline);
+  static constexpr std::uint64_t kMeasureMicros = 300'000;
   // Asks the thread to end (FFmpeg's interrupt callback sees it); any thread, no wait.
-  void requestStop() noexcept { stopRequested_.store(true); }
+  void requestStop() noexcept;
   void stop();
   // Sees every block of output samples (interleaved float at the output format) on the
   // decoder thread before it enters the fifo; an empty function removes it. Any thread.
@@ -80,6 +89,7 @@ class Decoder {
   void decodeLoop();
   bool deliverFrame(const AVFrame& frame);
   bool deliverSamples(std::span<const float> samples);
+  void countDecoded(int samples, int rate);
   void updateCommentTitle();
   void signalOpen(int code);
 
@@ -95,6 +105,10 @@ class Decoder {
   std::condition_variable openCv_;
   bool opened_ = false;
   int openResult_ = 0;
+  bool ended_ = false;  // the thread has nothing more to decode
+  // The real rate: audio packets' bytes against the audio they gave (decoder thread writes).
+  std::atomic<std::uint64_t> packetBytes_{0};
+  std::atomic<std::uint64_t> decodedMicros_{0};
   StreamFormat format_;
   std::string commentTitle_;
   std::mutex tapMutex_;  // a tap taken away is never called afterwards
