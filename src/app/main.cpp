@@ -17,6 +17,7 @@
 
 #include "app/program_engine.h"
 #include "app/termination_signals.h"
+#include "orvanta/build_config.h"
 #include "platform/executable_path.h"
 #include "platform/instance_guard.h"
 #include "platform/utf_text.h"
@@ -69,6 +70,19 @@ void ShowGuardFailure(const std::string& error) {
   box.exec();
 }
 
+// With AutoPlay the window's start-up ends in Play of the stored station: the engine starts
+// connecting now, while the window is built, and Play takes that stream over.
+void PrepareAutoPlay(AudioEngine& engine, SettingsFile* settings) {
+  if (settings == nullptr) return;
+  try {
+    if (!settings->ReadBool("Orvanta", "AutoPlay", false)) return;
+    const std::string url = settings->ReadString("Orvanta", "url", build::kDefaultStationUrl);
+    engine.PrepareStream(Utf8ToUtf16(url), kEngineOutputRate);
+  } catch (...) {
+    // The window reads the same settings and reports what it finds.
+  }
+}
+
 int Run(int argc, char** argv) {
   std::vector<std::string> qtArgs = QtArguments(argc > 0 ? argv[0] : nullptr);
   std::vector<char*> qtArgv;
@@ -118,6 +132,7 @@ int Run(int argc, char** argv) {
   });
 
   const std::unique_ptr<AudioEngine> engine = MakeProgramEngine();
+  PrepareAutoPlay(*engine, settings.get());
   std::unique_ptr<TfrmMain> mainWindow;
   try {
     mainWindow = std::make_unique<TfrmMain>(*engine, settings.get());

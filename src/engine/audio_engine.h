@@ -33,6 +33,8 @@ inline constexpr DWORD BASS_UNICODE = 0x80000000;
 inline constexpr DWORD kPlayStreamFlags = 0x80940000;  // the four above, as Play passes them
 static_assert(kPlayStreamFlags ==
               (BASS_UNICODE | BASS_STREAM_STATUS | BASS_STREAM_BLOCK | BASS_STREAM_AUTOFREE));
+// The output rate the program starts the engine with.
+inline constexpr DWORD kEngineOutputRate = 44100;
 
 // BASS_ChannelSetAttribute.
 inline constexpr DWORD BASS_ATTRIB_VOL = 2;
@@ -127,6 +129,13 @@ class AudioEngine {
   // returns 0 within milliseconds, with BASS_ERROR_ENDED, and connects nowhere else.
   // Any thread; creations that start afterwards are not affected.
   virtual void CancelPendingCreates() {}
+  // A hint before BASS_Init: the first BASS_StreamCreateURL will most likely ask for `url`
+  // (UTF-16) with an output of `outputRate` Hz, so the engine may start connecting now and
+  // hand that stream over then. Nothing changes for a caller that asks for something else.
+  virtual void PrepareStream(const std::u16string& url, DWORD outputRate) {
+    (void)url;
+    (void)outputRate;
+  }
   // Not one of the classic calls: hands the stream's received bytes to `sink` from now on
   // (null: no longer). False with BASS_ERROR_NOTAVAIL where an engine cannot record.
   virtual bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "engine/input/hls_playlist.h"
 #include "engine/input/playlist.h"
+#include "engine/thread_name.h"
 #include "platform/utf_text.h"
 
 namespace orvanta::engine {
@@ -29,6 +30,9 @@ constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT 
 // The calling thread's last error, and why its last creation failed.
 thread_local int tLastError = BASS_OK;
 thread_local std::string tCreateReason;
+// The prepared creation's thread: it may connect before BASS_Init, and follows station
+// lists as the program asks for.
+thread_local bool tPreparing = false;
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -51,6 +55,7 @@ StreamEngine::StreamEngine(EngineOptions options) : options_(std::move(options))
 
 StreamEngine::~StreamEngine() {
   BASS_Free();
+  endPrepared();
 }
 
 bool StreamEngine::fail(int code) noexcept {
@@ -105,7 +110,7 @@ bool StreamEngine::BASS_SetConfig(DWORD option, DWORD value) {
 
 bool StreamEngine::trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation) {
   std::lock_guard lock(mutex_);
-  if (generation != cancelGeneration_ || !mixer_) return false;
+  if (generation != cancelGeneration_ || (!mixer_ && !tPreparing)) return false;
   opening_.insert(stream);
   return true;
 }
@@ -147,7 +152,7 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
   bool playlists = false;
   {
     std::lock_guard lock(mutex_);
-    playlists = playlists_;
+    playlists = playlists_ || tPreparing;
   }
   if (const int result = hls ? stream->connectHls() : stream->connect(); result != BASS_OK) {
     tCreateReason = stream->failureReason();
@@ -199,20 +204,31 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
     generation = cancelGeneration_;
   }
   reapFinished();
-  if (url == nullptr || offset != 0) return fail(BASS_ERROR_ILLPARAM), 0;
-  if (downloadProc != nullptr) return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
+  if (url == nullptr || offset != 0) {
+    endPrepared();
+    return fail(BASS_ERROR_ILLPARAM), 0;
+  }
+  if (downloadProc != nullptr) {
+    endPrepared();
+    return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
+  }
   settings.bufferMs = options_.bufferMs;
   settings.reconnect = options_.reconnect;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(url)))
                                                        : std::string(static_cast<const char*>(url));
+  std::optional<Created> prepared = takePrepared(text, settings, generation);
   Created created;
-  int attempts = 0;
-  try {
-    created = open(text, 0, settings, attempts, generation);
-  } catch (const std::bad_alloc&) {
-    created = {nullptr, BASS_ERROR_MEM};
-  } catch (const std::system_error&) {
-    created = {nullptr, BASS_ERROR_MEM};  // no thread could be started
+  if (prepared) {
+    created = std::move(*prepared);
+  } else {
+    int attempts = 0;
+    try {
+      created = open(text, 0, settings, attempts, generation);
+    } catch (const std::bad_alloc&) {
+      created = {nullptr, BASS_ERROR_MEM};
+    } catch (const std::system_error&) {
+      created = {nullptr, BASS_ERROR_MEM};  // no thread could be started
+    }
   }
 
   std::unique_lock lock(mutex_);
@@ -230,6 +246,75 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   streams_.emplace(handle, Entry{std::move(created.stream), flags});
   ok();
   return handle;
+}
+
+void StreamEngine::PrepareStream(const std::u16string& url, DWORD outputRate) {
+  std::lock_guard lock(mutex_);
+  if (mixer_ || prepared_) return;
+  auto prepared = std::make_unique<Prepared>();
+  prepared->url = Utf16ToUtf8(url);
+  prepared->settings.limits = limits_;
+  prepared->settings.outputRate = static_cast<int>(outputRate == 0 ? 44100 : outputRate);
+  prepared->settings.outputChannels = 2;  // what the mixer asks the device for
+  prepared->settings.bufferMs = options_.bufferMs;
+  prepared->settings.reconnect = options_.reconnect;
+  Prepared* p = prepared.get();
+  const std::uint64_t generation = cancelGeneration_;
+  try {
+    prepared->thread = std::thread([this, p, generation] {
+      NameThisThread("orv-prepare");
+      tPreparing = true;
+      int attempts = 0;
+      try {
+        p->result = open(p->url, 0, p->settings, attempts, generation);
+      } catch (const std::exception&) {
+        p->result = {nullptr, BASS_ERROR_MEM};
+      }
+      p->reason = tCreateReason;
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread: the first creation connects as usual
+  }
+  prepared_ = std::move(prepared);
+}
+
+std::optional<StreamEngine::Created> StreamEngine::takePrepared(const std::string& url,
+                                                               const StreamSettings& settings,
+                                                               std::uint64_t& generation) {
+  std::unique_ptr<Prepared> prepared;
+  bool matches = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!prepared_) return std::nullopt;
+    prepared = std::move(prepared_);
+    const StreamSettings& s = prepared->settings;
+    matches = prepared->url == url && playlists_ && s.limits == settings.limits &&
+              s.outputRate == settings.outputRate && s.outputChannels == settings.outputChannels &&
+              s.bufferMs == settings.bufferMs && s.reconnect == settings.reconnect;
+    // Asked for something else: what the prepared creation connects to is not wanted.
+    // Nothing else is being created before the first creation.
+    if (!matches) {
+      const bool current = generation == cancelGeneration_;
+      cancelOpeningLocked();
+      if (current) generation = cancelGeneration_;  // the caller's own creation goes on
+    }
+  }
+  prepared->thread.join();
+  // A cancelled preparation (a Stop, BASS_Free) leaves the caller's creation to decide.
+  if (!matches || prepared->result.error == BASS_ERROR_ENDED) return std::nullopt;
+  tCreateReason = prepared->reason;
+  return std::move(prepared->result);
+}
+
+void StreamEngine::endPrepared() {
+  std::unique_ptr<Prepared> prepared;
+  {
+    std::lock_guard lock(mutex_);
+    if (!prepared_) return;
+    prepared = std::move(prepared_);
+    cancelOpeningLocked();
+  }
+  prepared->thread.join();
 }
 
 std::shared_ptr<Stream> StreamEngine::find(DWORD handle) {
@@ -419,6 +504,7 @@ bool StreamEngine::BASS_Free() {
     streams.swap(streams_);
     mixer = std::move(mixer_);
   }
+  endPrepared();
   for (auto& [handle, entry] : streams) {
     mixer->remove(entry.stream.get());
     entry.stream->shutdown();

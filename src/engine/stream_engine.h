@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/analysis/spectrum_analyser.h"
@@ -67,6 +68,9 @@ class StreamEngine final : public AudioEngine {
   CreateFailure LastCreateFailure() override;
   // Any thread; see "Cancelling" above.
   void CancelPendingCreates() override;
+  // Connects on a thread of its own until the first creation takes the stream over (see
+  // "Prepared" below); only before BASS_Init, once.
+  void PrepareStream(const std::u16string& url, DWORD outputRate) override;
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
@@ -86,6 +90,17 @@ class StreamEngine final : public AudioEngine {
     std::shared_ptr<Stream> stream;
     int error = BASS_OK;
   };
+  // A creation begun before BASS_Init on its own thread, with the settings the program
+  // will ask for. The first BASS_StreamCreateURL for the same address and settings waits
+  // for it and takes its stream; any other first creation cancels it. The thread writes
+  // `result` and `reason`; they are read after it has been joined.
+  struct Prepared {
+    std::string url;
+    StreamSettings settings;
+    std::thread thread;
+    Created result;
+    std::string reason;
+  };
 
   // With `hls`, `url` has been read as an HLS playlist and plays through the HLS source.
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
@@ -95,6 +110,10 @@ class StreamEngine final : public AudioEngine {
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
   void untrackOpening(const std::shared_ptr<Stream>& stream);
   void cancelOpeningLocked();                  // mutex_ held
+  // Waits for the prepared creation; its stream when it matches `url` and `settings`.
+  std::optional<Created> takePrepared(const std::string& url, const StreamSettings& settings,
+                                     std::uint64_t& generation);
+  void endPrepared();  // cancels and joins it
   std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
   void release(std::shared_ptr<Stream> stream);
   void reapFinished();
@@ -111,6 +130,7 @@ class StreamEngine final : public AudioEngine {
   HSTREAM nextHandle_ = 1;
   TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
+  std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};
 };

@@ -492,6 +492,59 @@ TEST_F(EngineStreams, TransportAndBadHandles) {
   }
 }
 
+// Connecting before the engine starts: the first creation for the same address takes
+// that stream over (one connection); a first creation for another address drops it; a
+// prepared creation that failed fails the first creation with its code and reason.
+TEST(EnginePrepared, TheFirstCreationTakesThePreparedStreamOver) {
+  FixtureServer server;
+  const std::string audio = Media("tone_1000_44k_stereo.mp3");
+  auto served = std::make_shared<std::atomic<int>>(0);
+  for (const std::string path : {"/early", "/other"}) {
+    server.route(path, [=](FixtureConnection& c) {
+      served->fetch_add(1);
+      c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+      c.sendPaced(audio, 64 * 1024);
+      c.stall();
+    });
+  }
+  const auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  {
+    StreamEngine engine{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {}}};
+    engine.PrepareStream(wide(server.url("/early")), kEngineOutputRate);
+    ASSERT_TRUE(WaitUntil([&] { return served->load() == 1; })) << "no connection before the engine started";
+    ASSERT_TRUE(StartLikeTheProgram(engine));
+    const HSTREAM h = CreateStream(engine, server.url("/early"));
+    ASSERT_NE(h, 0u) << engine.BASS_ErrorGetCode();
+    EXPECT_EQ(engine.BASS_ErrorGetCode(), BASS_OK);
+    EXPECT_TRUE(engine.BASS_ChannelPlay(h, false));
+    EXPECT_TRUE(WaitUntil([&] { return engine.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CURRENT) > 0; }));
+    EXPECT_EQ(server.connectionCount(), 1) << "the prepared stream was not taken over";
+  }
+  {
+    StreamEngine engine{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {}}};
+    const int before = server.connectionCount();
+    engine.PrepareStream(wide(server.url("/early")), kEngineOutputRate);
+    ASSERT_TRUE(WaitUntil([&] { return served->load() == 2; }));
+    ASSERT_TRUE(StartLikeTheProgram(engine));
+    const HSTREAM h = CreateStream(engine, server.url("/other"));
+    ASSERT_NE(h, 0u) << engine.BASS_ErrorGetCode();
+    EXPECT_EQ(server.connectionCount() - before, 2);
+    const auto paths = server.requests();
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_NE(paths.back().front().find("/other"), std::string::npos) << paths.back().front();
+  }
+  {
+    StreamEngine engine{EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {}}};
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gone";
+    engine.PrepareStream(wide(refused), kEngineOutputRate);
+    ASSERT_TRUE(StartLikeTheProgram(engine));
+    EXPECT_EQ(CreateStream(engine, refused), 0u);
+    const auto failure = engine.LastCreateFailure();
+    EXPECT_NE(failure.code, BASS_OK);
+    EXPECT_FALSE(failure.reason.empty());
+  }
+}
+
 TEST(EngineLifecycle, VersionInitAndDevice) {
   StreamEngine engine(EngineOptions{.sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}});
   EXPECT_EQ(engine.BASS_GetVersion() >> 16, 0x0204u);

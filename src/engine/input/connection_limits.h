@@ -21,6 +21,8 @@ struct TimeLimits {
   // No byte for this long from a server that is streaming: the connection is dead.
   int readStallMs = 6000;
 
+  bool operator==(const TimeLimits&) const = default;
+
   std::chrono::milliseconds firstByte() const noexcept {
     return std::chrono::milliseconds(firstByteTimeoutMs > 0 ? firstByteTimeoutMs : connectTimeoutMs);
   }
@@ -37,6 +39,8 @@ struct ReconnectPolicy {
   // a 404 this soon after a drop (or after the server was unreachable) is retried; any
   // other 4xx, or a later 404, ends the stream.
   int notFoundMs = 20000;
+
+  bool operator==(const ReconnectPolicy&) const = default;
 
   bool enabled() const noexcept { return limitMs > 0; }
   std::chrono::milliseconds base() const noexcept { return std::chrono::milliseconds(std::max(baseMs, 1)); }

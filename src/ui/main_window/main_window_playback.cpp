@@ -39,7 +39,7 @@ bool TfrmMain::CheckEngineVersion() {
 }
 
 bool TfrmMain::StartEngine() {
-  if (!engine_.BASS_Init(-1, 44100, 0, static_cast<void*>(this), nullptr)) {
+  if (!engine_.BASS_Init(-1, kEngineOutputRate, 0, static_cast<void*>(this), nullptr)) {
     ReportAudioError(QStringLiteral("Can't initialize device"));
     return false;
   }
