@@ -80,6 +80,23 @@ void StreamRecorder::fail(const std::string& why) {
   file_ = std::ofstream();  // drops what the full disk would not take
 }
 
+bool StreamRecorder::maySplit() const {
+  if (!fileStartedAt_ || options_.minSplit.count() <= 0) return true;
+  const auto now = options_.now ? options_.now() : std::chrono::steady_clock::now();
+  return now - *fileStartedAt_ >= options_.minSplit;
+}
+
+bool StreamRecorder::mayAddFile() {
+  if (files_.size() < kMaxFiles) return true;
+  fail("Recording stopped: it has made " + std::to_string(kMaxFiles) +
+       " files, as many as one recording may make.");
+  return false;
+}
+
+void StreamRecorder::fileStarted() {
+  fileStartedAt_ = options_.now ? options_.now() : std::chrono::steady_clock::now();
+}
+
 std::filesystem::path StreamRecorder::newPath(const std::string& title) {
   const std::filesystem::path folder = options_.folder / SafeName(options_.station);
   std::error_code ec;
@@ -100,6 +117,7 @@ std::filesystem::path StreamRecorder::newPath(const std::string& title) {
 }
 
 bool StreamRecorder::openFile(const std::string& title) {
+  if (!mayAddFile()) return false;
   const std::filesystem::path path = newPath(title);
   if (path.empty()) return false;
   errno = 0;
@@ -110,6 +128,7 @@ bool StreamRecorder::openFile(const std::string& title) {
   }
   files_.push_back(path);
   title_ = title;
+  fileStarted();
   return true;
 }
 
@@ -142,6 +161,8 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
   std::lock_guard lock(mutex_);
   if (closed_ || failure_) return;
   const std::string title = titleIn(metadata);
+  const bool titleChanged = title != heardTitle_;
+  heardTitle_ = title;
   if (!tracker_) {
     const engine::ContentType type = engine::ContentTypeOf(contentType);
     tracker_.emplace(type.framing);
@@ -163,12 +184,13 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
   }
   // Ogg bytes come in whole pages, and a new title only where a new link (with its own
   // headers) begins: the file can end right here.
+  // A link that begins sooner than minSplit stays in this file (a chained Ogg file).
   if (title != title_ && oggLinks_) {
-    if (closeFile()) openFile(title);
+    if (titleChanged && maySplit() && closeFile()) openFile(title);
     write(data);
     return;
   }
-  if (title != title_ && framed) pendingTitle_ = title;
+  if (title != title_ && framed && maySplit()) pendingTitle_ = title;
   if (!pendingTitle_ || starts.empty()) {
     write(data);
     return;
@@ -197,8 +219,9 @@ void StreamRecorder::decoded(std::span<const float> samples, int sampleRate, int
   }
   const std::string title = titleIn(metadata);
   // Encoded audio can begin a file anywhere: a title change cuts here.
-  if (encoder_ && title != title_ && !closeEncoder()) return;
+  if (encoder_ && title != title_ && maySplit() && !closeEncoder()) return;
   if (!encoder_) {
+    if (!mayAddFile()) return;
     extension_ = "opus";
     const std::filesystem::path path = newPath(title);
     if (path.empty()) return;
@@ -210,6 +233,7 @@ void StreamRecorder::decoded(std::span<const float> samples, int sampleRate, int
     }
     files_.push_back(path);
     title_ = title;
+    fileStarted();
     started_ = true;
   }
   if (!encoder_->write(samples)) {

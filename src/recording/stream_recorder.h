@@ -9,10 +9,16 @@
 // audio instead (HLS) are encoded by `openEncoder` (Ogg/Opus, ".opus"), a new file at
 // each title change.
 //
+// A station whose title changes every few seconds (or in every metadata block) must not
+// fill the disk with files: a new file begins at most once per `minSplit`, a title that
+// comes sooner goes into the current file (which keeps its first title's name), and a
+// recording that has made kMaxFiles files stops with a message.
+//
 // Threads: audio() comes from the engine's download thread, everything else from the
 // window; one mutex guards the file. A failed write (full disk, size limit) or a folder
 // that cannot be made stops the recording for good and keeps the reason; the stream is
 // never held up by it.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,10 +42,20 @@ struct RecorderOptions {
   std::function<std::unique_ptr<AudioFileWriter>(const std::filesystem::path& path, int sampleRate, int channels,
                                                  const std::string& title, std::string& error)>
       openEncoder;
+  // The shortest time between two file starts; 0: a file at every title change.
+  std::chrono::seconds minSplit{0};
+  // The clock minSplit is measured on; steady_clock when empty (tests pass their own).
+  std::function<std::chrono::steady_clock::time_point()> now;
 };
+
+// The program's minSplit unless the settings file says otherwise ([Orvanta] RecordMinSplit).
+inline constexpr int kDefaultRecordMinSplitSeconds = 10;
 
 class StreamRecorder final : public RecordingSink {
  public:
+  // Files one recording may make before it stops.
+  static constexpr std::size_t kMaxFiles = 1000;
+
   explicit StreamRecorder(RecorderOptions options);
   ~StreamRecorder() override;
 
@@ -71,6 +87,11 @@ class StreamRecorder final : public RecordingSink {
   bool write(std::span<const std::uint8_t> bytes);  // mutex_ held
   bool closeFile();                                 // mutex_ held
   void fail(const std::string& why);                // mutex_ held
+  // Whether a title change may start a new file now (minSplit since the last start).
+  bool maySplit() const;  // mutex_ held
+  // False, and the recording stopped, once kMaxFiles files were made.
+  bool mayAddFile();  // mutex_ held
+  void fileStarted();  // mutex_ held
 
   const RecorderOptions options_;
   mutable std::mutex mutex_;
@@ -82,6 +103,8 @@ class StreamRecorder final : public RecordingSink {
   std::string lastMetadata_;  // the block TitleOf read last, and its title
   std::string lastTitle_;
   std::string title_;
+  std::string heardTitle_;  // the title of the last block received
+  std::optional<std::chrono::steady_clock::time_point> fileStartedAt_;
   std::optional<std::string> pendingTitle_;  // a change waiting for a frame boundary
   bool started_ = false;
   bool closed_ = false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "settings/settings_file.h"
+#include "settings/station_name_key.h"
 
 namespace orvanta {
 
@@ -61,18 +62,18 @@ int StationList::LastIndexOfUrl(std::string_view url) const {
 }
 
 int StationList::IndexOf(std::string_view name) const {
-  const std::string folded = SettingsFile::FoldName(name);
+  const std::string key = StationNameKey(name);
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (SettingsFile::FoldName(names_[i]) == folded) return static_cast<int>(i);
+    if (StationNameKey(names_[i]) == key) return static_cast<int>(i);
   }
   return -1;
 }
 
 bool StationList::Contains(std::string_view name) const {
   if (IndexOf(name) >= 0) return true;
-  const std::string folded = SettingsFile::FoldName(name);
+  const std::string wanted = StationNameKey(name);
   for (const std::string& key : FileKeys()) {
-    if (SettingsFile::FoldName(key) == folded) return true;
+    if (StationNameKey(key) == wanted) return true;
   }
   return false;
 }
@@ -129,7 +130,7 @@ std::vector<StationEntry> StationList::Stored() const {
 
 directory::ImportPlan StationList::PlanImport(const directory::ParsedPlaylist& incoming) const {
   return directory::PlanImport(incoming, Known(),
-                               [](const std::string& name) { return SettingsFile::FoldName(name); });
+                               [](const std::string& name) { return StationNameKey(name); });
 }
 
 }  // namespace orvanta

@@ -5,8 +5,9 @@
 // The list holds names: those of the file in file order at Load, then those added since. URLs
 // are read from the file whenever they are asked for, so a hand edit of a URL takes effect at
 // the next play; a station written into the file by hand is listed at the next Load, and one
-// edited away stays listed without an entry until then. Two names are one station when the
-// file takes them for one key (SettingsFile::FoldName: letter case ignored).
+// edited away stays listed without an entry until then. Two names are one station when their
+// StationNameKey is equal: whenever the file takes them for one key, and for full Unicode
+// case folding too, so no add or import can replace another station's entry.
 //
 // No toolkit: a view of the list follows it through the change handler.
 #include <cstddef>
@@ -56,7 +57,7 @@ class StationList {
   std::string Url(std::size_t index, std::string_view def) const;
   // The last position whose URL is exactly `url` (letter case counts), or -1.
   int LastIndexOfUrl(std::string_view url) const;
-  // The first position listing `name` (as the file compares names), or -1.
+  // The first position listing `name` (as StationNameKey compares names), or -1.
   int IndexOf(std::string_view name) const;
   // Whether `name` is taken: listed, or a key of the file not listed yet.
   bool Contains(std::string_view name) const;
@@ -76,8 +77,8 @@ class StationList {
   std::vector<directory::StationEntry> Known() const;
   // The listed stations that have a URL in the file, in list order (what an export writes).
   std::vector<directory::StationEntry> Stored() const;
-  // What importing `incoming` would add: safe names made unique against Known() as the file
-  // compares them, URLs not known yet. Add them one by one.
+  // What importing `incoming` would add: safe names made unique against Known() by
+  // StationNameKey, URLs not known yet. Add them one by one.
   directory::ImportPlan PlanImport(const directory::ParsedPlaylist& incoming) const;
 
  private:

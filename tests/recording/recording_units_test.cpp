@@ -1,11 +1,19 @@
 // Pure pieces of recording: frame boundaries across any chunking, safe file names,
-// titles and extensions.
+// titles and extensions; how often a recording may start a file, on a clock of the test's.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "recording/frame_tracker.h"
 #include "recording/stream_recorder.h"
+#include "support/temp_dir.h"
 
 namespace orvanta {
 namespace {
@@ -126,6 +134,65 @@ TEST(StreamRecorder, ReadsTitlesAsTheTagParserDoes) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(StreamRecorder::TitleOf(c.metadata), c.title) << c.metadata;
+}
+
+// A station that changes its title in every metadata block (icy-metaint 418: about one
+// MP3 frame), 38 frames a second, for `seconds` of the test's clock.
+struct FlappingStation {
+  std::chrono::seconds minSplit;
+  int seconds;
+  std::size_t files = 0;
+  std::string firstFileName;
+  std::optional<std::string> failure;
+};
+
+FlappingStation Record(FlappingStation station) {
+  using namespace std::chrono;
+  testing::TempDir folder;
+  auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + hours(1));
+  RecorderOptions options{folder.path(), "Flapping FM", [n = 0]() mutable { return std::to_string(n++); }, {}};
+  options.minSplit = station.minSplit;
+  options.now = [now] { return *now; };
+  StreamRecorder recorder(options);
+  constexpr int kFramesPerSecond = 38;
+  const Frames frames = MakeFrames(FrameTracker::Kind::kMpegAudio, kFramesPerSecond * station.seconds);
+  for (std::size_t i = 0; i < frames.starts.size(); ++i) {
+    const std::size_t end = i + 1 < frames.starts.size() ? frames.starts[i + 1] : frames.bytes.size();
+    const std::span<const std::uint8_t> frame(frames.bytes.data() + frames.starts[i], end - frames.starts[i]);
+    recorder.audio(frame, i % 2 == 0 ? "StreamTitle='Song A';" : "StreamTitle='Song B';", "audio/mpeg");
+    *now += milliseconds(1000 / kFramesPerSecond);
+  }
+  recorder.close();
+  const auto files = recorder.files();
+  station.files = files.size();
+  if (!files.empty()) station.firstFileName = files.front().filename().string();
+  station.failure = recorder.failure();
+  std::size_t onDisk = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+    onDisk += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(onDisk, files.size());
+  return station;
+}
+
+TEST(StreamRecorder, ATitleInEveryBlockStartsAFileAtMostOncePerMinSplit) {
+  // 20 s of a title flapping in every block: at 0 s, 10 s and 20 s at most.
+  const FlappingStation merged = Record({std::chrono::seconds(10), 20});
+  EXPECT_GE(merged.files, 2u);
+  EXPECT_LE(merged.files, 3u);
+  EXPECT_EQ(merged.firstFileName, "0 Song A.mp3");  // the file keeps its first title
+  EXPECT_FALSE(merged.failure);
+  // 0: a file per change, as before the rule (one per frame here).
+  const FlappingStation unmerged = Record({std::chrono::seconds(0), 5});
+  EXPECT_GE(unmerged.files, 150u);
+  EXPECT_FALSE(unmerged.failure);
+}
+
+TEST(StreamRecorder, ARecordingStopsWithAMessageAtItsFileCap) {
+  // 40 s at a file per frame would be about 1,500 files.
+  const FlappingStation capped = Record({std::chrono::seconds(0), 40});
+  EXPECT_EQ(capped.files, StreamRecorder::kMaxFiles);
+  ASSERT_TRUE(capped.failure);
+  EXPECT_NE(capped.failure->find("1000 files"), std::string::npos) << *capped.failure;
 }
 
 }  // namespace

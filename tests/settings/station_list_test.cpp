@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
+#include "settings/station_name_key.h"
 #include "support/temp_dir.h"
 
 namespace orvanta {
@@ -278,6 +279,60 @@ TEST(StationListNames, FoldLikeTheFile) {
     StationList list(&file);
     list.Load(kFirst);
     EXPECT_EQ(list.Contains(c.asked), c.same) << c.written << " / " << c.asked;
+  }
+}
+
+TEST(StationListNames, CasePairsNeverReplaceAnotherStationsEntry) {
+  // A stored station and a name arriving by the add dialog, an import or the directory's
+  // add. `same`: one station (the file's fold or full case folding says so), so the
+  // arriving one is refused by Add and renamed by an import plan. Either way the stored
+  // address stays, and the arriving one is stored under a key of its own.
+  TempDir folder;
+  const std::string path = (folder / "Orvanta.ini").string();
+  const struct {
+    std::string stored;
+    std::string arriving;
+    bool same;
+  } cases[] = {
+      {"Istanbul FM", "\u0130stanbul FM", true},                // dotted capital I: "i" in the file
+      {"istanbul fm", "\u0130STANBUL FM", true},                //
+      {"i\u0307zmir", "\u0130zmir", true},                     // "i" + dot above, as full folding spells "İ"
+      {"\u039F\u0394\u039F\u03A3 FM", "\u03BF\u03B4\u03BF\u03C2 fm", true},  // ΟΔΟΣ / οδος: final sigma
+      {"Stra\u00DFe FM", "STRASSE FM", true},                    // ß is "ss"
+      {"STRA\u1E9EE FM", "stra\u00DFe fm", true},               // capital ẞ: ß in the file
+      {"Diyarbak\u0131r FM", "DIYARBAKIR FM", false},            // dotless ı is no I, in either rule
+      {"Diyarbak\u0131r FM", "diyarbakir fm", false},            //
+      {"\u13E3\u13B3\u13A9", "\uABB3\uAB83\uAB79", true},     // Cherokee capitals / small letters
+      {"\u13F0 FM", "\u13F8 fm", true},                         //
+      {"\u212A Radio", "k radio", true},                         // the Kelvin sign is a K
+      {"\uFB01ve FM", "FIVE FM", true},                          // the fi ligature
+      {"Radio", "R\u00E1dio", false},                            // an accent is no case
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored + " / " + c.arriving);
+    WriteBytes(path, "[urls]\n" + c.stored + "=http://127.0.0.1:9/had\n");
+    SettingsFile file(path);
+    StationList list(&file);
+    list.Load(kFirst);
+    EXPECT_EQ(StationNameKey(c.stored) == StationNameKey(c.arriving), c.same);
+    // The file's rule is never looser than ours.
+    if (SettingsFile::FoldName(c.stored) == SettingsFile::FoldName(c.arriving)) EXPECT_TRUE(c.same);
+    EXPECT_EQ(list.Check(c.arriving, "http://127.0.0.1:9/added"), c.same ? Refusal::Duplicate : Refusal::None);
+
+    directory::ParsedPlaylist incoming;
+    incoming.stations = {{c.arriving, "http://127.0.0.1:9/imported"}};
+    const directory::ImportPlan plan = list.PlanImport(incoming);
+    ASSERT_EQ(plan.toAdd.size(), 1u);
+    EXPECT_EQ(plan.toAdd[0].name, c.same ? c.arriving + " (2)" : c.arriving);
+    EXPECT_EQ(list.Add(plan.toAdd[0]), Refusal::None);
+
+    // Both addresses are in the file, each under its own key.
+    const SettingsFile reread(path);
+    std::vector<std::string> keys;
+    reread.ReadSection("urls", keys);
+    EXPECT_EQ(keys, (Names{c.stored, plan.toAdd[0].name}));
+    EXPECT_EQ(reread.ReadString("urls", c.stored, ""), "http://127.0.0.1:9/had");
+    EXPECT_EQ(reread.ReadString("urls", plan.toAdd[0].name, ""), "http://127.0.0.1:9/imported");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "directory/station_names.h"
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/dbus/icon_file.h"
@@ -186,8 +187,9 @@ bool DesktopIntegration::OpenUri(const QString& uri) {
     return false;
   }
   // The encoded form has no line breaks or other control characters, so it is stored as `url`
-  // exactly as played.
+  // exactly as played; a longer one than the file holds would come back cut (as import refuses it).
   const QString address = url.toString(QUrl::FullyEncoded);
+  if (!directory::FitsStoredUrlLength(address.toStdString())) return false;
   Later([this, address] {
     window_.StationUrl = address;
     window_.SetItemIndex(-1);

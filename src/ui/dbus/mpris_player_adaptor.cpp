@@ -68,7 +68,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
   if (service_->Commands().OpenUri(Uri)) return;
   message.setDelayedReply(true);
   service_->Bus().send(message.createErrorReply(QDBusError::InvalidArgs,
-                                                QStringLiteral("Only http and https addresses are played")));
+                                                QStringLiteral("Only http and https addresses of up to 2,047 characters are played")));
 }
 
 }  // namespace orvanta::desktop

@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/encoder/ogg_opus_writer.h"
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
@@ -16,6 +19,8 @@ namespace orvanta {
 namespace {
 
 constexpr int kRecordCheckMs = 500;
+// A longer RecordMinSplit than a day is taken as a day.
+constexpr int kMaxRecordMinSplitSeconds = 24 * 60 * 60;
 
 }  // namespace
 
@@ -54,6 +59,13 @@ void TfrmMain::StartRecording() {
     station = lstPlaylist->item(selected)->text();
   }
   RecorderOptions options{RecordFolder().toStdString(), station.toStdString(), {}, {}};
+  int minSplit = kDefaultRecordMinSplitSeconds;
+  try {
+    minSplit = Settings().ReadInteger("Orvanta", "RecordMinSplit", minSplit);
+  } catch (...) {
+  }
+  if (minSplit < 0) minSplit = kDefaultRecordMinSplitSeconds;
+  options.minSplit = std::chrono::seconds(std::min(minSplit, kMaxRecordMinSplitSeconds));
   options.openEncoder = [](const std::filesystem::path& path, int rate, int channels, const std::string& title,
                            std::string& error) -> std::unique_ptr<AudioFileWriter> {
     return engine::OggOpusWriter::Open(path, rate, channels, title, error);

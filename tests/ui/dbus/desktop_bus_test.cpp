@@ -307,13 +307,17 @@ TEST_F(DesktopBusTest, TwoCopiesFromTwoFoldersShowEveryMemberWithItsType) {
   EXPECT_NE(types.out.find("\"audio/mpeg\""), std::string::npos) << types.out;
   EXPECT_NE(types.out.find("\"audio/x-mpegurl\""), std::string::npos) << types.out;
 
-  // OpenUri refuses what is not http(s) with an error, and nothing plays.
-  const RunResult refused =
-      bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName, "--object-path", kMprisPath,
-               "--method", "org.mpris.MediaPlayer2.Player.OpenUri", "file:///etc/passwd"});
-  EXPECT_FALSE(refused.ok());
-  EXPECT_NE(refused.err.find("InvalidArgs"), std::string::npos) << refused.err;
-  EXPECT_EQ(Status(), "Stopped");
+  // OpenUri refuses what is not http(s), and an address longer than the settings file holds
+  // (it would come back cut after a restart), with an error, and nothing plays.
+  for (const std::string& address :
+       {std::string("file:///etc/passwd"), "http://127.0.0.1:9/" + std::string(3000 - 19, 'a')}) {
+    const RunResult refused =
+        bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName, "--object-path", kMprisPath,
+                 "--method", "org.mpris.MediaPlayer2.Player.OpenUri", address});
+    EXPECT_FALSE(refused.ok()) << address.size();
+    EXPECT_NE(refused.err.find("InvalidArgs"), std::string::npos) << refused.err;
+    EXPECT_EQ(Status(), "Stopped");
+  }
   EXPECT_TRUE(a->running());
   EXPECT_TRUE(b->running());
 }
