@@ -45,7 +45,7 @@ struct RecorderOptions {
   // The shortest time between two file starts; 0: a file at every title change.
   std::chrono::seconds minSplit{0};
   // The clock minSplit is measured on; steady_clock when empty (tests pass their own).
-  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<std::chrono::steady_clock::time_point()> now{};
 };
 
 // The program's minSplit unless the settings file says otherwise ([Orvanta] RecordMinSplit).

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -316,6 +317,58 @@ TEST_F(EngineHardening, TrickleAfterSecondsOfAudioIsADropAndReconnects) {
   RecordProperty("trickle start to reconnect (ms)", static_cast<int>(Ms(gap)));
   RecordProperty("silence heard (ms)", silenceMs);
   std::printf("trickle: reconnected %lld ms after the trickle began, %d ms of silence heard\n", Ms(gap),
+              silenceMs);
+}
+
+// Bytes that keep coming fast, in large writes, yet decode to nothing: the ring is
+// never empty right after a write, but the listener hears silence.
+TEST_F(EngineHardening, FastUndecodableBytesInLargeWritesAreADropAndReconnect) {
+  Start();
+  FixtureServer server;
+  const std::string first = Media("tone_1000_44k_stereo.mp3");
+  const std::string second = Media("tone_700_22k_mono.mp3");
+  std::string garbage(64 * 1024 * 40, '\0');
+  std::mt19937 random(29);
+  // No 0xFF byte: no frame sync anywhere, so not a single frame decodes by chance.
+  for (char& byte : garbage) byte = static_cast<char>(random() % 0xFF);
+  const auto garbageFrom = std::make_shared<Moment>();
+  const auto reconnected = std::make_shared<Moment>();
+  const std::size_t threeSeconds = first.size() * 3 / kMediaSeconds;
+  RouteByConnection(server, "/s",
+                    {[=](FixtureConnection& c) {
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:128"}));
+                       c.sendPaced(std::string_view(first).substr(0, threeSeconds),
+                                   first.size() / kMediaSeconds);
+                       garbageFrom->mark();
+                       c.sendInPieces(garbage, 4096, 62);  // 64 KB/s in 4 KiB writes
+                       c.stall();
+                     },
+                     [=](FixtureConnection& c) {
+                       reconnected->mark();
+                       c.send(HttpHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-br:48"}));
+                       c.sendPaced(second, second.size() / kMediaSeconds);
+                       c.stall();
+                     }});
+  const HSTREAM h = Create(server.url("/s"));
+  ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+  ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+  EXPECT_TRUE(PlaysTone(h, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return reconnected->get().has_value(); }, kHardeningPatience))
+      << "connected " << Pos(h, BASS_FILEPOS_CONNECTED);
+  const auto atReconnect = engine_->streamTimes(h);
+  EXPECT_TRUE(PlaysTone(h, 700)) << "the new connection is heard";
+  EXPECT_EQ(server.connectionCount(), 2);
+  ASSERT_TRUE(garbageFrom->get().has_value());
+  ASSERT_TRUE(atReconnect.has_value());
+  // The drop comes once three quarters of a 2 s window were silent (the buffered second
+  // of audio plays first); never the stall limit, which a steady stream cannot reach.
+  const auto silenceMs = static_cast<int>(atReconnect->starvedFrames * 1000 / engine_->outputRate());
+  EXPECT_LT(silenceMs, 3000) << "silence heard before the new connection";
+  const auto gap = *reconnected->get() - *garbageFrom->get();
+  EXPECT_LT(gap, 10s);
+  RecordProperty("garbage start to reconnect (ms)", static_cast<int>(Ms(gap)));
+  RecordProperty("silence heard before the reconnect (ms)", silenceMs);
+  std::printf("garbage: reconnected %lld ms after it began, %d ms of silence heard by then\n", Ms(gap),
               silenceMs);
 }
 

@@ -142,8 +142,8 @@ struct FlappingStation {
   std::chrono::seconds minSplit;
   int seconds;
   std::size_t files = 0;
-  std::string firstFileName;
-  std::optional<std::string> failure;
+  std::string firstFileName{};
+  std::optional<std::string> failure{};
 };
 
 FlappingStation Record(FlappingStation station) {

@@ -316,7 +316,9 @@ TEST(StationListNames, CasePairsNeverReplaceAnotherStationsEntry) {
     list.Load(kFirst);
     EXPECT_EQ(StationNameKey(c.stored) == StationNameKey(c.arriving), c.same);
     // The file's rule is never looser than ours.
-    if (SettingsFile::FoldName(c.stored) == SettingsFile::FoldName(c.arriving)) EXPECT_TRUE(c.same);
+    if (SettingsFile::FoldName(c.stored) == SettingsFile::FoldName(c.arriving)) {
+      EXPECT_TRUE(c.same);
+    }
     EXPECT_EQ(list.Check(c.arriving, "http://127.0.0.1:9/added"), c.same ? Refusal::Duplicate : Refusal::None);
 
     directory::ParsedPlaylist incoming;

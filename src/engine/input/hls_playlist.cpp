@@ -259,11 +259,12 @@ HlsParseResult ParseHlsPlaylist(std::string_view text, const std::string& baseUr
       if (const auto uri = Get(attrs, "URI"); !uri.empty() && !absolute(uri, r.uri)) return result;
       p.renditions.push_back(std::move(r));
     } else if (tag == "#EXT-X-TARGETDURATION") {
-      p.targetDuration = Decimal(value).value_or(0.0);
+      const double target = Decimal(value).value_or(0.0);
+      p.targetDuration = target > 0 ? std::clamp(target, kMinHlsTargetSeconds, kMaxHlsTargetSeconds) : 0.0;
     } else if (tag == "#EXT-X-MEDIA-SEQUENCE") {
       p.mediaSequence = Number<std::uint64_t>(Trim(value)).value_or(0);
     } else if (tag == "#EXTINF") {
-      duration = Decimal(value.substr(0, value.find(','))).value_or(0.0);
+      duration = std::min(Decimal(value.substr(0, value.find(','))).value_or(0.0), kMaxHlsSegmentSeconds);
       haveInf = true;
     } else if (tag == "#EXT-X-DISCONTINUITY") {
       discontinuity = true;

@@ -13,6 +13,11 @@ namespace orvanta::engine {
 // Larger playlists are not something a station sends; they are refused.
 inline constexpr std::size_t kMaxHlsPlaylistBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHlsEntries = 10000;
+// The target duration (the reload wait) is taken within these bounds, a segment's
+// length up to the top one; a value that is no number, negative or infinite is absent.
+inline constexpr double kMinHlsTargetSeconds = 1.0;
+inline constexpr double kMaxHlsTargetSeconds = 30.0;
+inline constexpr double kMaxHlsSegmentSeconds = 30.0;
 
 struct HlsVariant {
   std::string uri;  // absolute
@@ -45,7 +50,7 @@ struct HlsMap {
 
 struct HlsSegment {
   std::string uri;  // absolute
-  double duration = 0.0;
+  double duration = 0.0;  // #EXTINF, else the target duration; 0 when neither is given
   std::uint64_t sequence = 0;
   bool discontinuity = false;  // a discontinuity tag stands before it
   HlsKey key;
@@ -58,7 +63,7 @@ struct HlsPlaylist {
   std::vector<HlsVariant> variants;
   std::vector<HlsRendition> renditions;
   // Media playlists.
-  double targetDuration = 0.0;
+  double targetDuration = 0.0;  // 0 when absent
   std::uint64_t mediaSequence = 0;
   bool endList = false;
   std::vector<HlsSegment> segments;

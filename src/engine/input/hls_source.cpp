@@ -152,9 +152,35 @@ HlsSource::Step HlsSource::classify(const FetchResult& r) const {
   return Step::kFatal;
 }
 
-HlsSource::Step HlsSource::fetch(const std::string& url, std::size_t maxBytes, FetchResult& out) {
-  out = fetcher_.get(url, maxBytes);
+HlsSource::Step HlsSource::fetch(const std::string& url, std::size_t maxBytes, FetchResult& out,
+                                 const FetchWatch& watch) {
+  out = fetcher_.get(url, maxBytes, watch);
   return classify(out);
+}
+
+FetchWatch HlsSource::segmentWatch(const HlsSegment& segment) {
+  FetchWatch watch;
+  double seconds = segment.duration > 0 ? segment.duration : kMaxHlsSegmentSeconds;
+  seconds = std::max(seconds, kMinHlsTargetSeconds);
+  watch.deadline = Clock::now() + std::chrono::milliseconds(settings_.limits.connectTimeoutMs) +
+                   std::chrono::milliseconds(static_cast<long long>(kSegmentTimeFactor * seconds * 1000));
+  if (settings_.silenceMs) {
+    dryOutput_.clear();
+    watch.giveUp = [this] {
+      return streaming_.load() && dryOutput_.starved(Clock::now(), settings_.silenceMs());
+    };
+    watch.every = DryOutput::kCheck;
+  }
+  return watch;
+}
+
+std::chrono::milliseconds HlsSource::reloadInterval(bool loadBroughtNew) const {
+  double seconds = media_.targetDuration > 0 ? media_.targetDuration : kMinHlsTargetSeconds;
+  // A target far above the segments' lengths would leave the listener waiting.
+  double longest = 0;
+  for (const HlsSegment& s : media_.segments) longest = std::max(longest, s.duration);
+  if (longest > 0) seconds = std::min(seconds, std::max(longest, kMinHlsTargetSeconds));
+  return std::chrono::milliseconds(static_cast<long long>(seconds * (loadBroughtNew ? 1000 : 500)));
 }
 
 int HlsSource::loadPlaylists() {
@@ -251,8 +277,16 @@ HlsSource::Step HlsSource::playSegment(const HlsSegment& segment, int& error) {
   };
 
   FetchResult r;
-  if (const Step step = fetch(segment.uri, kMaxSegmentBytes, r); step != Step::kOk) {
+  if (const Step step = fetch(segment.uri, kMaxSegmentBytes, r, segmentWatch(segment)); step != Step::kOk) {
     error = r.error;
+    if (step == Step::kRetry && r.cutShort) {
+      // Fetched once more; cut short again, the listener hears the next segment instead.
+      if (cutShortSequence_ == segment.sequence) {
+        cutShortSequence_.reset();
+        return Step::kSkip;
+      }
+      cutShortSequence_ = segment.sequence;
+    }
     return step;
   }
   if (key && !decrypt(r.body, segment.key.iv.value_or(IvFromSequence(segment.sequence)))) {
@@ -298,7 +332,7 @@ HlsSource::Step HlsSource::playSegment(const HlsSegment& segment, int& error) {
   std::string init;
   if (segment.map && (!mapWritten_ || !(*mapWritten_ == *segment.map))) {
     FetchResult m;
-    if (const Step step = fetch(segment.map->uri, kMaxSegmentBytes, m); step != Step::kOk) {
+    if (const Step step = fetch(segment.map->uri, kMaxSegmentBytes, m, segmentWatch(segment)); step != Step::kOk) {
       error = m.error;
       return step;
     }
@@ -355,6 +389,9 @@ void HlsSource::run() {
   }
   auto lastLoad = Clock::now();
   std::uint64_t lastListed = media_.segments.empty() ? 0 : media_.segments.back().sequence;
+  std::uint64_t lastMediaSequence = media_.mediaSequence;
+  std::string lastListedUri = media_.segments.empty() ? std::string() : media_.segments.back().uri;
+  int changedReloadsWithoutNext = 0;
   bool loadBroughtNew = true;
   bool inOutage = false;
   int attempts = 0;
@@ -403,10 +440,7 @@ void HlsSource::run() {
       }
       if (it == media_.segments.end()) {
         if (media_.endList) return finish(BASS_OK);  // played to the end
-        const double target = media_.targetDuration > 0 ? media_.targetDuration : 1.0;
-        const auto interval =
-            std::chrono::milliseconds(static_cast<long long>(target * (loadBroughtNew ? 1000 : 500)));
-        const auto due = lastLoad + interval;
+        const auto due = lastLoad + reloadInterval(loadBroughtNew);
         if (const auto now = Clock::now(); due > now) {
           if (!sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now)))
             return finish(BASS_OK);
@@ -419,8 +453,29 @@ void HlsSource::run() {
           continue;
         }
         const std::uint64_t listed = media_.segments.empty() ? 0 : media_.segments.back().sequence;
+        const std::string listedUri = media_.segments.empty() ? std::string() : media_.segments.back().uri;
         loadBroughtNew = listed > lastListed;
         lastListed = std::max(lastListed, listed);
+        // The list went back (an encoder restart, a sequence reset), or keeps changing
+        // without the next segment: what we wait for will never come.
+        const bool wentBack = !media_.segments.empty() &&
+                              (next > listed + 1 || media_.mediaSequence < lastMediaSequence);
+        if (!media_.segments.empty() && listedUri != lastListedUri && next > listed) {
+          ++changedReloadsWithoutNext;
+        } else {
+          changedReloadsWithoutNext = 0;
+        }
+        lastMediaSequence = media_.mediaSequence;
+        lastListedUri = listedUri;
+        if (!media_.endList && (wentBack || changedReloadsWithoutNext >= kMaxChangedReloadsWithoutNext)) {
+          // Start again at the live edge; the decoder starts afresh, as after a reconnect.
+          const std::size_t count = media_.segments.size();
+          next = media_.segments[count <= kLiveStartSegments ? 0 : count - kLiveStartSegments].sequence;
+          boundaryDue_ = true;
+          lastListed = listed;
+          loadBroughtNew = true;
+          changedReloadsWithoutNext = 0;
+        }
         continue;
       }
       int failure = BASS_OK;

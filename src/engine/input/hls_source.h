@@ -12,15 +12,24 @@
 // segments were skipped (missing from a live window, or the window moved past us).
 //
 // Live playlists start three segments from the live edge and are reloaded every
-// target duration (half of it when a reload brought nothing new); VOD plays from the
-// start and ends after its last segment. Failing loads and fetches are retried with
-// the HTTP source's waits (at once, base, 2 x base ... for at most the limit).
+// target duration (half of it when a reload brought nothing new; never slower than the
+// longest segment listed); VOD plays from the start and ends after its last segment.
+// A live list that goes back (an encoder restart, its sequence reset), or one that
+// changes twice without bringing the next segment, is started again at its live edge
+// behind a boundary. Failing loads and fetches are retried with the HTTP source's
+// waits (at once, base, 2 x base ... for at most the limit).
+//
+// A segment's fetch has the HTTP source's rules too: it is cut short when the output
+// runs dry while it comes (a trickle), or after kSegmentTimeFactor times its length
+// plus the connect time (a segment that never ends); it is fetched once more, and
+// skipped when that is cut short as well (or the live window has moved on).
 #include <array>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 
+#include "engine/input/dry_output.h"
 #include "engine/input/hls_playlist.h"
 #include "engine/input/http_fetch.h"
 #include "engine/input/threaded_source.h"
@@ -36,6 +45,10 @@ class HlsSource final : public ThreadedSource {
   static constexpr int kMaxMasterHops = 3;
   // Segments missing one after another before a live stream counts as gone.
   static constexpr int kMaxMissingInARow = 20;
+  // A segment's fetch may take this many times its length, plus the connect time.
+  static constexpr int kSegmentTimeFactor = 3;
+  // Reloads that changed the list without bringing the next segment before a restart.
+  static constexpr int kMaxChangedReloadsWithoutNext = 2;
 
   // Starts the download thread at once. The ring must outlive the source.
   HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
@@ -62,7 +75,10 @@ class HlsSource final : public ThreadedSource {
   int loadPlaylists();  // the first load: master (if any) to media playlist
   int reload();         // the media playlist again
   Step playSegment(const HlsSegment& segment, int& error);
-  Step fetch(const std::string& url, std::size_t maxBytes, FetchResult& out);
+  Step fetch(const std::string& url, std::size_t maxBytes, FetchResult& out, const FetchWatch& watch = {});
+  FetchWatch segmentWatch(const HlsSegment& segment);
+  // The wait before the next reload.
+  std::chrono::milliseconds reloadInterval(bool loadBroughtNew) const;
   Step classify(const FetchResult& r) const;
   bool writeAll(std::span<const std::uint8_t> bytes);
   void publishHeaders(const std::string& type);
@@ -80,6 +96,8 @@ class HlsSource final : public ThreadedSource {
   std::string typeWritten_;
   bool boundaryDue_ = false;
   std::uint64_t written_ = 0;
+  DryOutput dryOutput_;
+  std::optional<std::uint64_t> cutShortSequence_;  // the segment whose fetch was cut short last
 
   // Guarded by mutex_.
   bool headersDone_ = false;

@@ -29,7 +29,7 @@ void HttpFetcher::cancel() noexcept {
   multi_.wakeup();
 }
 
-FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
+FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes, const FetchWatch& watch) {
   using Clock = std::chrono::steady_clock;
   FetchResult out;
   if (cancelled_.load()) {
@@ -58,10 +58,18 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes) {
     auto deadline =
         lastActivity_ + std::chrono::milliseconds(headersIn ? limits_.readStallMs : limits_.connectTimeoutMs);
     if (!headersIn) deadline = std::min(deadline, headerDeadline);
-    if (Clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       out.timedOut = true;
       return std::nullopt;
     }
+    if (now >= watch.deadline || (watch.giveUp && watch.giveUp())) {
+      out.timedOut = true;
+      out.cutShort = true;
+      return std::nullopt;
+    }
+    deadline = std::min(deadline, watch.deadline);
+    if (watch.giveUp) deadline = std::min(deadline, now + watch.every);
     return deadline;
   });
   const bool done = outcome.done;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,20 @@ struct FetchResult {
   CURLcode result = CURLE_OK;
   long httpStatus = 0;
   bool timedOut = false;
+  bool cutShort = false;  // FetchWatch ended it: past its deadline, or the output ran dry
   bool tooLarge = false;
   std::string body;
   std::string contentType;
   std::string effectiveUrl;
   std::vector<std::string> headerLines;  // the final response's, without CR LF
+};
+
+// Limits of one fetch beyond the stall rule (segments: their time bound, the dry output).
+struct FetchWatch {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Asked every `every` while the transfer runs; true ends it.
+  std::function<bool()> giveUp;
+  std::chrono::milliseconds every{250};
 };
 
 class HttpFetcher {
@@ -36,8 +46,9 @@ class HttpFetcher {
   HttpFetcher(const HttpFetcher&) = delete;
   HttpFetcher& operator=(const HttpFetcher&) = delete;
 
-  // A body over `maxBytes` fails with BASS_ERROR_FILEFORM (tooLarge).
-  FetchResult get(const std::string& url, std::size_t maxBytes);
+  // A body over `maxBytes` fails with BASS_ERROR_FILEFORM (tooLarge); one that `watch`
+  // ends fails with BASS_ERROR_TIMEOUT (timedOut and cutShort).
+  FetchResult get(const std::string& url, std::size_t maxBytes, const FetchWatch& watch = {});
   void cancel() noexcept;
 
  private:

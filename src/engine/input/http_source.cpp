@@ -18,13 +18,11 @@ namespace {
 // grew to 16 and 30 s: over 20 s of silence after the server was back.
 constexpr auto kSteadyConnection = std::chrono::seconds(10);
 // Once the ring has run dry while playing, the listener hears silence. A connection
-// that then brings nothing for this long (half-open), or whose bytes leave the output
-// silent for three quarters of a dry spell this long (a trickle: a byte a second keeps
-// the stall limit from ever firing, yet plays nothing), is dropped and a new one made
-// rather than waiting out the whole stall limit. The ring is looked at this often
-// while it is dry or the server silent.
-constexpr auto kDryStall = std::chrono::seconds(2);
-constexpr auto kDryCheck = std::chrono::milliseconds(250);
+// that then brings nothing for this long is taken for half-open and dropped, rather than
+// waiting out the whole stall limit. Whether the bytes that do come play (a trickle, or
+// a fast stream that decodes to nothing) DryOutput judges on the output.
+constexpr auto kDryStall = DryOutput::kWindow;
+constexpr auto kDryCheck = DryOutput::kCheck;
 // The ring counts as dry below this: the decoder takes every byte as it comes, so a
 // trickle keeps the level near zero, not at a steady zero.
 constexpr std::size_t kDryBytes = 4096;
@@ -189,7 +187,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   endless_ = false;
   responseAt_.reset();
   connectionBytes_ = 0;
-  drySamples_.clear();
+  dryOutput_.clear();
   if (stopping()) return end;  // a stopped source makes no connection
   if (!multi_.attach(easy_.get())) {
     end.error = BASS_ERROR_MEM;
@@ -243,7 +241,7 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
     paused_ = false;  // before resuming: libcurl may deliver the held data right here
     curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     lastActivity_ = Clock::now();
-    drySamples_.clear();              // the pause was no shortfall of the server's
+    dryOutput_.clear();               // the pause was no shortfall of the server's
     return Clock::time_point::min();  // on at once
   }
   const auto now = Clock::now();
@@ -261,7 +259,7 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
       timedOut = true;
       return std::nullopt;
     }
-    deadline = std::min(deadline, !drySamples_.empty() || now - lastActivity_ >= kDryStall
+    deadline = std::min(deadline, dryOutput_.watching() || now - lastActivity_ >= kDryStall
                                       ? now + kDryCheck
                                       : lastActivity_ + kDryStall);
   }
@@ -273,25 +271,11 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
 }
 
 bool HttpSource::starving(Clock::time_point now) {
-  if (ring_.level() >= std::min(kDryBytes, lowMark())) {
-    drySamples_.clear();
-    return false;
-  }
-  // Nothing at all for a while: a half-open connection.
-  if (now - lastActivity_ >= kDryStall) return true;
-  if (!settings_.silenceMs) return false;
-  // The silence heard over the last kDryStall of this dry spell.
-  const std::uint64_t silence = settings_.silenceMs();
-  if (drySamples_.empty() || now - drySamples_.back().first >= kDryCheck / 2)
-    drySamples_.emplace_back(now, silence);
-  while (drySamples_.size() > 1 && now - drySamples_[1].first >= kDryStall) drySamples_.pop_front();
-  const auto& [since, silenceThen] = drySamples_.front();
-  const auto window = now - since;
-  if (window < kDryStall) return false;
-  // What arrives keeps the output silent: far too little to keep up.
-  const auto windowMs =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(window).count());
-  return (silence - silenceThen) * 4 >= windowMs * 3;
+  // Nothing at all for a while and the ring dry: a half-open connection.
+  if (ring_.level() < std::min(kDryBytes, lowMark()) && now - lastActivity_ >= kDryStall) return true;
+  // Judged on the output, whatever the ring holds right after a write: bytes that keep
+  // coming yet leave the output silent are far too few, or nothing that decodes.
+  return settings_.silenceMs && dryOutput_.starved(now, settings_.silenceMs());
 }
 
 std::string HttpSource::describe(const TransferEnd& end) const {

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/dry_output.h"
 #include "engine/input/http_headers.h"
 #include "engine/input/icy_metadata.h"
 #include "engine/input/threaded_source.h"
@@ -118,9 +119,8 @@ class HttpSource final : public ThreadedSource {
   std::uint64_t connectionBytes_ = 0;  // audio bytes this connection brought
   int responses_ = 0;                  // final responses so far; after the first each marks a boundary
   Clock::time_point lastActivity_;
-  // While the ring is dry: (time, silence heard by then) samples over the last
-  // kDryStall and a little more, for the stall rules.
-  std::deque<std::pair<Clock::time_point, std::uint64_t>> drySamples_;
+  // Whether this connection's bytes leave the output silent (the stall rules).
+  DryOutput dryOutput_;
 
   // Guarded by mutex_.
   bool headersDone_ = false;
