@@ -1,12 +1,19 @@
 // HLS stations through the real engine over loopback: segment sets made by ffmpeg's
 // HLS muxer (tests/fixtures/make_hls_media.sh) served as VOD playlists and as a
-// sliding live window, with the tone checked in what is played.
+// sliding live window, with the tone checked in what is played; and servers that
+// trickle or never end a segment, restart their sequence or state absurd durations.
 //
 // Scripts run on the server's threads and may outlive a test's locals: they capture
 // by value.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "fixture_server.h"
@@ -370,6 +377,193 @@ TEST_F(EngineHls, RecordingKeepsTheDecodedAudioAsOggOpusOneFilePerTitle) {
   EXPECT_GE(second, static_cast<double>(segments - 3) * segmentSeconds - 0.05);
   EXPECT_LE(second, static_cast<double>(segments - 3) * segmentSeconds + 0.7);
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace orvanta::engine
+
+namespace orvanta::engine {
+namespace {
+
+using testing::Moment;
+
+std::chrono::milliseconds SilenceHeard(StreamEngine& engine, HSTREAM h) {
+  const auto times = engine.streamTimes(h);
+  if (!times) return std::chrono::milliseconds(-1);
+  return std::chrono::milliseconds(times->starvedFrames * 1000 / static_cast<std::uint64_t>(engine.outputRate()));
+}
+
+int Requests(const FixtureServer& server, const std::string& path) {
+  int n = 0;
+  for (const auto& request : server.requests()) {
+    if (!request.empty() && request.front().find(" " + path + " ") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// The head of a segment answer without a length: the body ends when the server says so.
+const std::string kEndlessHead = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nConnection: close\r\n\r\n";
+
+// A VOD list of three 1000 Hz segments and three 600 Hz ones, whose fourth (the first
+// 600 Hz one, /v/3.ts) misbehaves: a trickle of a byte a second on its first fetch, or a
+// body that never ends on every fetch. The listener must hear 600 Hz soon after the
+// 1000 Hz segments have played: the segment fetched again, or skipped.
+TEST_F(EngineHls, ATricklingOrEndlessSegmentIsFetchedAgainOrSkipped) {
+  std::vector<std::string> bodies;
+  for (int i = 0; i < 3; ++i) bodies.push_back(HlsFile("ts_1000/seg" + std::to_string(i) + ".ts"));
+  for (int i = 0; i < 3; ++i) bodies.push_back(HlsFile("ts_600/seg" + std::to_string(i) + ".ts"));
+  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (i == 3) playlist += "#EXT-X-DISCONTINUITY\n";
+    playlist += "#EXTINF:1.0,\nv/" + std::to_string(i) + ".ts\n";
+  }
+  playlist += "#EXT-X-ENDLIST\n";
+  const std::string bad = bodies[3];
+  struct Case {
+    const char* what;
+    FixtureServer::Script first;  // the first fetch of /v/3.ts
+    FixtureServer::Script later;  // every later one
+    bool skipped;
+    std::chrono::milliseconds maxSilence;
+  };
+  const auto trickle = [bad](FixtureConnection& c) {
+    c.send(kEndlessHead);
+    for (const char byte : bad) {
+      if (!c.send(std::string_view(&byte, 1)) || !c.pause(1000)) return;
+    }
+  };
+  const auto endless = [bad](FixtureConnection& c) {
+    c.send(kEndlessHead);
+    // The segment, then filler at its own pace, for as long as the client listens.
+    if (!c.send(bad)) return;
+    const std::string filler(1024, '\x47');
+    while (c.send(filler) && c.pause(100)) {
+    }
+  };
+  const auto whole = [bad](FixtureConnection& c) { Answer(c, "video/mp2t", bad); };
+  const std::vector<Case> cases = {
+      // Noticed once three quarters of 2 s were silent, then fetched whole.
+      {"trickling, then whole", trickle, whole, false, 5s},
+      // Cut twice, each time within its bound (3 x 1 s + the 5 s connect time).
+      {"never ending", endless, endless, true, 2 * (3s + 5s)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureServer server;
+    server.route("/v.m3u8", [=](FixtureConnection& conn) { Answer(conn, kPlaylistType, playlist); });
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      const std::string body = bodies[i];
+      if (i != 3) server.route("/v/" + std::to_string(i) + ".ts", [=](FixtureConnection& conn) {
+        Answer(conn, "video/mp2t", body);
+      });
+    }
+    const auto firstFetch = std::make_shared<Moment>();
+    testing::RouteByConnection(server, "/v/3.ts",
+                               {[=](FixtureConnection& conn) {
+                                  firstFetch->mark();
+                                  c.first(conn);
+                                },
+                                c.later});
+    const HSTREAM h = CreateStream(engine_, server.url("/v.m3u8"));
+    ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+    engine_.BASS_ChannelPlay(h, false);
+    EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+    EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h) << ", /v/3.ts asked for " << Requests(server, "/v/3.ts") << " times";
+    const auto heardAt = std::chrono::steady_clock::now();
+    const auto silence = SilenceHeard(engine_, h);
+    EXPECT_GE(silence.count(), 0);
+    EXPECT_LT(silence, c.maxSilence);
+    EXPECT_EQ(Requests(server, "/v/3.ts"), 2);
+    EXPECT_EQ(Requested(server, "/v/4.ts"), true);
+    if (c.skipped) {
+      // Each fetch ends at the latest 3 x its length + the connect time after it began.
+      ASSERT_TRUE(firstFetch->get().has_value());
+      EXPECT_LT(heardAt - *firstFetch->get(), 2 * (3s + 5s) + 3s);
+    }
+    std::printf("%s: %lld ms of silence heard\n", c.what, static_cast<long long>(silence.count()));
+    engine_.BASS_StreamFree(h);
+  }
+}
+
+// A live station whose list is served from the time since the test began: `list` gives
+// the text for that moment.
+void ServeLive(FixtureServer& server, const std::string& path,
+               std::function<std::string(std::chrono::steady_clock::duration)> list) {
+  const auto start = std::chrono::steady_clock::now();
+  server.route(path, [=](FixtureConnection& c) {
+    Answer(c, kPlaylistType, list(std::chrono::steady_clock::now() - start));
+  });
+}
+
+// Sequences first..last of a live window, a segment a second; URIs <prefix><sequence>.ts.
+std::string LiveWindow(const std::string& target, std::uint64_t first, std::uint64_t last,
+                       const std::string& prefix) {
+  std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + target +
+                     "\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+  for (std::uint64_t seq = first; seq <= last; ++seq) text += "#EXTINF:1.0,\n" + prefix + std::to_string(seq) + ".ts\n";
+  return text;
+}
+
+// Routes /<prefix><n>.ts for n < count to the set's segments in turn.
+void ServeSegments(FixtureServer& server, const std::string& prefix, const std::string& set, int setSize,
+                   int count) {
+  for (int n = 0; n < count; ++n) {
+    const std::string body = HlsFile(set + "/seg" + std::to_string(n % setSize) + ".ts");
+    server.route("/" + prefix + std::to_string(n) + ".ts",
+                 [=](FixtureConnection& c) { Answer(c, "video/mp2t", body); });
+  }
+}
+
+// An encoder restart: the 1000 Hz station's sequence runs 100, 101, ... and after 4 s the
+// list starts again at 0 with the 600 Hz program. The station is heard again within two
+// reloads and the buffering.
+TEST_F(EngineHls, ALiveSequenceThatGoesBackRestartsAtTheLiveEdge) {
+  constexpr auto kRestartAfter = 4s;
+  const auto restartServed = std::make_shared<Moment>();
+  ServeLive(server_, "/restart.m3u8", [=](std::chrono::steady_clock::duration elapsed) {
+    if (elapsed < kRestartAfter) {
+      const std::uint64_t last = 102 + static_cast<std::uint64_t>(elapsed / 1s);
+      return LiveWindow("1", last - 2, last, "a/");
+    }
+    if (!restartServed->get()) restartServed->mark();
+    const std::uint64_t last = static_cast<std::uint64_t>((elapsed - kRestartAfter) / 1s);
+    return LiveWindow("1", last < 2 ? 0 : last - 2, last, "b/");
+  });
+  ServeSegments(server_, "a/", "ts_1000", 6, 200);
+  ServeSegments(server_, "b/", "ts_600", 4, 100);
+  const HSTREAM h = Create(server_.url("/restart.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+  EXPECT_TRUE(PlaysTone(h, 600)) << Peak(h);
+  ASSERT_TRUE(restartServed->get().has_value());
+  EXPECT_TRUE(Requested(server_, "/b/0.ts"));
+  // Two reloads (a second each) and the buffering of the first new segments.
+  const auto silence = SilenceHeard(engine_, h);
+  EXPECT_LT(silence, 6s);
+  EXPECT_EQ(engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_CONNECTED), 1u);
+  std::printf("sequence reset: %lld ms of silence heard\n", static_cast<long long>(silence.count()));
+  engine_.BASS_StreamFree(h);
+}
+
+// A target duration of 100000 s with segments of a second: the list is reloaded at the
+// segments' pace (and never later than 30 s), so the live station plays on.
+TEST_F(EngineHls, AHugeTargetDurationIsReloadedWithinTheClamp) {
+  ServeLive(server_, "/huge.m3u8", [](std::chrono::steady_clock::duration elapsed) {
+    const std::uint64_t last = 2 + static_cast<std::uint64_t>(elapsed / 1s);
+    return LiveWindow("100000", last - 2, last, "h/");
+  });
+  ServeSegments(server_, "h/", "ts_1000", 6, 200);
+  const HSTREAM h = Create(server_.url("/huge.m3u8"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  engine_.BASS_ChannelPlay(h, false);
+  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+  // Segments past the first list's window come only from reloads.
+  EXPECT_TRUE(WaitUntil([&] { return Requested(server_, "/h/7.ts"); }, 30s))
+      << Requests(server_, "/huge.m3u8") << " loads of the list";
+  EXPECT_GE(Requests(server_, "/huge.m3u8"), 3);
+  EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h);
+  engine_.BASS_StreamFree(h);
 }
 
 }  // namespace
