@@ -60,6 +60,39 @@ TEST(HlsPlaylist, ReadsAMediaPlaylistWithKeysMapsAndDiscontinuities) {
   EXPECT_EQ(p.segments[2].key.method, HlsKey::Method::kNone);
 }
 
+TEST(HlsPlaylist, DurationsAreClampedAndNonsenseIsAbsent) {
+  // (target duration, #EXTINF) as written -> as read; an #EXTINF that is absent gives
+  // the segment the target duration.
+  const struct {
+    const char* target;
+    const char* inf;
+    double readTarget;
+    double readInf;
+  } cases[] = {
+      {"6", "5.5", 6.0, 5.5},
+      {"100000", "100000", 30.0, 30.0},
+      {"0.2", "0.2", 1.0, 0.2},
+      {"nan", "nan", 0.0, 0.0},
+      {"-4", "-4", 0.0, 0.0},
+      {"inf", "infinity", 0.0, 0.0},
+      {"1e400", "1e400", 0.0, 0.0},
+      {"4", "NaN", 4.0, 4.0},
+      {"4", "-1", 4.0, 4.0},
+      {"0", "2", 0.0, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " / " + c.inf);
+    const std::string text = std::string("#EXTM3U\n#EXT-X-TARGETDURATION:") + c.target + "\n#EXTINF:" + c.inf +
+                             ",\na.ts\n#EXTINF:1,\nb.ts\n";
+    const auto r = ParseHlsPlaylist(text, kBase);
+    ASSERT_EQ(r.error, BASS_OK);
+    EXPECT_EQ(r.playlist.targetDuration, c.readTarget);
+    ASSERT_EQ(r.playlist.segments.size(), 2u);
+    EXPECT_EQ(r.playlist.segments[0].duration, c.readInf);
+    EXPECT_EQ(r.playlist.segments[1].duration, 1.0);
+  }
+}
+
 TEST(HlsPlaylist, RefusesHostileLists) {
   struct Case {
     const char* what;

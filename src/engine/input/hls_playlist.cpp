@@ -264,8 +264,9 @@ HlsParseResult ParseHlsPlaylist(std::string_view text, const std::string& baseUr
     } else if (tag == "#EXT-X-MEDIA-SEQUENCE") {
       p.mediaSequence = Number<std::uint64_t>(Trim(value)).value_or(0);
     } else if (tag == "#EXTINF") {
-      duration = std::min(Decimal(value.substr(0, value.find(','))).value_or(0.0), kMaxHlsSegmentSeconds);
-      haveInf = true;
+      const auto inf = Decimal(value.substr(0, value.find(',')));
+      duration = std::min(inf.value_or(0.0), kMaxHlsSegmentSeconds);
+      haveInf = inf.has_value();
     } else if (tag == "#EXT-X-DISCONTINUITY") {
       discontinuity = true;
     } else if (tag == "#EXT-X-ENDLIST") {
