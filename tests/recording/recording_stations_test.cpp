@@ -281,5 +281,49 @@ TEST_F(EngineRecording, OggStationsGetAFilePerLinkThatBeginsWithItsHeaders) {
   }
 }
 
+// A station whose title changes in every metadata block (icy-metaint 418: about one MP3
+// frame) for 20 s, recorded as the program records (a new file at most every 10 s): at
+// most three files, the first named after its first title, together the stream as sent.
+TEST_F(EngineRecording, ATitleInEveryBlockForTwentySecondsGivesAtMostThreeFiles) {
+  constexpr std::size_t kFlapMetaint = 418;
+  const std::size_t perSecond = audio_.size() / 6;  // the tone file lasts 6 s
+  std::string audio;
+  while (audio.size() < 20 * perSecond) audio += audio_;
+  audio.resize(20 * perSecond);
+  std::vector<std::string> blocks;
+  for (std::size_t i = 0; i <= audio.size() / kFlapMetaint; ++i)
+    blocks.push_back(i % 2 == 0 ? "StreamTitle='Flap - Even';" : "StreamTitle='Flap - Odd';");
+  const std::string wire = FixtureServer::WithIcyMetadata(audio, kFlapMetaint, blocks);
+  server_.route("/flap", [wire](FixtureConnection& c) {
+    c.send(testing::HttpHead("ICY 200 OK", {"Content-Type: audio/mpeg", "icy-metaint:418", "icy-name:Flap FM"}));
+    c.sendPaced(wire, wire.size() / 20);  // the audio at its own rate
+    c.stall();
+  });
+
+  const HSTREAM h = CreateStream(engine_, server_.url("/flap"));
+  ASSERT_NE(h, 0u) << engine_.BASS_ErrorGetCode();
+  RecorderOptions options{folder_, "Flap FM", {}, {}};
+  options.minSplit = std::chrono::seconds(kDefaultRecordMinSplitSeconds);
+  auto recorder = std::make_shared<StreamRecorder>(options);
+  ASSERT_TRUE(engine_.SetRecordingSink(h, recorder));
+  ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return engine_.BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) == audio.size(); }, 60s));
+  ASSERT_TRUE(engine_.SetRecordingSink(h, nullptr));
+  recorder->close();
+  engine_.BASS_StreamFree(h);
+
+  EXPECT_FALSE(recorder->failure().has_value());
+  const auto files = recorder->files();
+  ASSERT_GE(files.size(), 1u);
+  EXPECT_LE(files.size(), 3u);
+  EXPECT_TRUE(files.front().filename().string().ends_with(" Flap - Even.mp3")) << files.front();
+  std::string joined;
+  for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+  EXPECT_TRUE(audio.ends_with(joined));
+  EXPECT_GT(joined.size(), audio.size() * 9 / 10);
+  std::printf("a title in every block for 20 s: %zu files\n", files.size());
+}
+
 }  // namespace
 }  // namespace orvanta::engine
