@@ -390,8 +390,7 @@ void HlsSource::run() {
   auto lastLoad = Clock::now();
   std::uint64_t lastListed = media_.segments.empty() ? 0 : media_.segments.back().sequence;
   std::uint64_t lastMediaSequence = media_.mediaSequence;
-  std::string lastListedUri = media_.segments.empty() ? std::string() : media_.segments.back().uri;
-  int changedReloadsWithoutNext = 0;
+  int reloadsBehind = 0;  // reloads in a row whose list ends before the segment we wait for
   bool loadBroughtNew = true;
   bool inOutage = false;
   int attempts = 0;
@@ -453,28 +452,23 @@ void HlsSource::run() {
           continue;
         }
         const std::uint64_t listed = media_.segments.empty() ? 0 : media_.segments.back().sequence;
-        const std::string listedUri = media_.segments.empty() ? std::string() : media_.segments.back().uri;
         loadBroughtNew = listed > lastListed;
         lastListed = std::max(lastListed, listed);
-        // The list went back (an encoder restart, a sequence reset), or keeps changing
-        // without the next segment: what we wait for will never come.
-        const bool wentBack = !media_.segments.empty() &&
+        // The list went back (an encoder restart, a sequence reset): the segment we wait
+        // for will never come. Once may be a stale copy from a cache; twice in a row is not.
+        const bool wentBack = !media_.endList && !media_.segments.empty() &&
                               (next > listed + 1 || media_.mediaSequence < lastMediaSequence);
-        if (!media_.segments.empty() && listedUri != lastListedUri && next > listed) {
-          ++changedReloadsWithoutNext;
-        } else {
-          changedReloadsWithoutNext = 0;
-        }
-        lastMediaSequence = media_.mediaSequence;
-        lastListedUri = listedUri;
-        if (!media_.endList && (wentBack || changedReloadsWithoutNext >= kMaxChangedReloadsWithoutNext)) {
+        reloadsBehind = wentBack ? reloadsBehind + 1 : 0;
+        if (!wentBack) lastMediaSequence = media_.mediaSequence;
+        if (reloadsBehind >= kMaxReloadsBehind) {
           // Start again at the live edge; the decoder starts afresh, as after a reconnect.
           const std::size_t count = media_.segments.size();
           next = media_.segments[count <= kLiveStartSegments ? 0 : count - kLiveStartSegments].sequence;
           boundaryDue_ = true;
           lastListed = listed;
+          lastMediaSequence = media_.mediaSequence;
           loadBroughtNew = true;
-          changedReloadsWithoutNext = 0;
+          reloadsBehind = 0;
         }
         continue;
       }

@@ -14,9 +14,9 @@
 // Live playlists start three segments from the live edge and are reloaded every
 // target duration (half of it when a reload brought nothing new; never slower than the
 // longest segment listed); VOD plays from the start and ends after its last segment.
-// A live list that goes back (an encoder restart, its sequence reset), or one that
-// changes twice without bringing the next segment, is started again at its live edge
-// behind a boundary. Failing loads and fetches are retried with the HTTP source's
+// A live list that goes back (an encoder restart, its sequence reset) on two reloads in
+// a row (one may be a stale copy from a cache) is started again at its live edge behind
+// a boundary. Failing loads and fetches are retried with the HTTP source's
 // waits (at once, base, 2 x base ... for at most the limit).
 //
 // A segment's fetch has the HTTP source's rules too: it is cut short when the output
@@ -47,8 +47,8 @@ class HlsSource final : public ThreadedSource {
   static constexpr int kMaxMissingInARow = 20;
   // A segment's fetch may take this many times its length, plus the connect time.
   static constexpr int kSegmentTimeFactor = 3;
-  // Reloads that changed the list without bringing the next segment before a restart.
-  static constexpr int kMaxChangedReloadsWithoutNext = 2;
+  // Reloads in a row whose list went back before the stream starts again at its live edge.
+  static constexpr int kMaxReloadsBehind = 2;
 
   // Starts the download thread at once. The ring must outlive the source.
   HlsSource(std::string url, ByteRing& ring, std::size_t highMark, SourceSettings settings);
