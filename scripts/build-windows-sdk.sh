@@ -236,6 +236,11 @@ build_ffmpeg() {
 # qtbase for win32-g++ against Debian's host Qt (the same 6.4.2) for moc, rcc and uic.
 build_qt6-base() {
   local host_cmake
+  # Qt 6.4's Windows platform plugin asks for the DirectWrite font database whenever
+  # DirectWrite 3 is on, which Gui builds only with Direct2D as well: without Direct2D the
+  # plugin keeps to the GDI font database, as Gui does.
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$1/src/plugins/platforms/windows/qwindowsintegration.cpp"
   host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/cmake/Qt6/Qt6Config.cmake$')")")
   cmake_part qt6-base "$1" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
