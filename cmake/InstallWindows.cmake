@@ -27,6 +27,19 @@ install(CODE "
     DIRECTORIES \"${ORVANTA_SDK_BIN}\"
     RESOLVED_DEPENDENCIES_VAR found
     UNRESOLVED_DEPENDENCIES_VAR system)
+  # Windows names are case-blind and CMake asks for them in lower case: on Linux the SDK's
+  # Qt6Core.dll or SDL2.dll is found by comparing lower-cased names.
+  file(GLOB sdk_dlls \"${ORVANTA_SDK_BIN}/*.dll\")
+  foreach(name IN LISTS system)
+    string(TOLOWER \"\${name}\" wanted)
+    foreach(candidate IN LISTS sdk_dlls)
+      get_filename_component(file_name \"\${candidate}\" NAME)
+      string(TOLOWER \"\${file_name}\" lower)
+      if(lower STREQUAL wanted)
+        list(APPEND found \"\${candidate}\")
+      endif()
+    endforeach()
+  endforeach()
   foreach(dll IN LISTS found)
     file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
   endforeach()
