@@ -263,6 +263,7 @@ void TfrmMain::popWidgetClick() {
   if (frmWidget == nullptr) {
     frmWidget = new TfrmWidget(*this);
     CreateWidgetSpectrum();
+    if (recorder) frmWidget->ShowRecording(true);
   }
   frmWidget->show();
   try {

@@ -84,6 +84,8 @@ void PlaybackController::Play(const QString& url) {
   emit releasing();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(channel_);
   channel_ = 0;  // nothing to stop or pause while connecting
+  // Another stream: nothing the old one sent may be shown as this one's.
+  ResetTexts();
   connecting_ = false;  // an older Play still connecting is superseded
   const int play = ++playCount_;
   const int stopsBefore = stopCount_;
@@ -100,6 +102,7 @@ void PlaybackController::Play(const QString& url) {
   channel_ = created;
   if (channel_ == 0) {
     const QString reason = QString::fromStdString(failure.reason);
+    ResetTexts();
     emit startFailed(failure.code, reason,
                      QString::fromStdU16String(
                          ComposeStreamErrorDetails(url.toStdU16String(), reason.toStdU16String(), failure.code)));
@@ -257,6 +260,7 @@ void PlaybackController::CheckStreamEnded() {
   channel_ = 0;
   pauseHeld_ = false;
   running_ = false;
+  ResetTexts();
   emit streamLost();
   Announce();
 }
@@ -282,6 +286,7 @@ void PlaybackController::Stop() {
   connecting_ = false;
   pauseHeld_ = false;
   running_ = false;
+  ResetTexts();
   Announce();
 }
 
@@ -326,6 +331,11 @@ void PlaybackController::ForgetTags() {
   stationName_.clear();
   if (hadTags) emit tagsChanged(tags_);
   if (hadTitle) emit titleChanged(title_);
+}
+
+void PlaybackController::ResetTexts() {
+  ForgetTags();
+  emit textsReset();
 }
 
 }  // namespace orvanta

@@ -100,6 +100,10 @@ class PlaybackController : public QObject {
   // The tags changed (a poll found other ones, or a new stream dropped the old ones).
   void tagsChanged(const orvanta::TagDisplay& tags);
   void titleChanged(const QString& title);
+  // What the stream before sent no longer holds: a Play begins, a Stop, a start that failed,
+  // the stream's end. The tags are already empty; the texts shown from them go back to their
+  // designed state. Within one stream nothing is ever cleared.
+  void textsReset();
 
  private:
   struct PendingCreate;
@@ -109,6 +113,7 @@ class PlaybackController : public QObject {
   void BufferingWait();
   void Announce();  // changed(), and stateChanged() when the state differs
   void ForgetTags();
+  void ResetTexts();  // ForgetTags(), then textsReset()
 
   AudioEngine& engine_;
   HSTREAM channel_ = 0;
