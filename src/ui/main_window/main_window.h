@@ -219,6 +219,9 @@ class TfrmMain : public QMainWindow {
   StationList& Stations() { return stations_; }
   void LoadStationList();
   void SelectCurrentStation();
+  // Marks (bold, green) the entry of the station that plays; the selection stays.
+  void MarkPlayingStation();
+  int PlayingRow() const { return playingRow_; }
   void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);
   // Enter plays the selected station, Delete removes it; true when the key was one of them.
   bool lstPlaylistKeyDown(int key);
@@ -275,6 +278,7 @@ class TfrmMain : public QMainWindow {
   bool startPlacementPending_ = false;  // at the start position, the frame not yet known
   QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show
   QString trayHintBase_;
+  int playingRow_ = -1;  // the entry MarkPlayingStation marked
   bool waitTextsShown_ = false;            // "Connecting…" or "Loading" shown by a Play
   bool applicationTitleFromTags_ = false;  // the poller has set the application title
   QString applicationTitleBefore_;

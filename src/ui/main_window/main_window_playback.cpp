@@ -129,6 +129,7 @@ void TfrmMain::EndWaitTexts() {
 
 void TfrmMain::ShowPlaybackState() {
   EndWaitTexts();
+  MarkPlayingStation();
   SetPauseCaptions(playback.pauseHeld() ? kResumeCaption : kPauseCaption);
   if (playback.running() != spectrumRunning_) {
     spectrumRunning_ = playback.running();

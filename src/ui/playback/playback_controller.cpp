@@ -84,6 +84,7 @@ void PlaybackController::Play(const QString& url) {
   emit releasing();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(channel_);
   channel_ = 0;  // nothing to stop or pause while connecting
+  url_ = url;
   // Another stream: nothing the old one sent may be shown as this one's.
   ResetTexts();
   connecting_ = false;  // an older Play still connecting is superseded

@@ -42,6 +42,8 @@ class PlaybackController : public QObject {
   bool running() const { return running_; }
   // A Play is inside its waits.
   bool playing() const { return playDepth_ > 0; }
+  // The address the last Play opened (what plays unless the state is Stopped).
+  QString url() const { return url_; }
 
   // ---- commands ----
   // Frees what plays, connects to `url` off the UI thread, waits for the buffer, plays.
@@ -128,6 +130,7 @@ class PlaybackController : public QObject {
   std::vector<std::pair<std::thread, std::shared_ptr<PendingCreate>>> creates_;
   std::optional<float> volume_;
   State announced_ = State::Stopped;
+  QString url_;
   TagDisplay tags_;  // what the stream has sent so far, each field the latest value
   QString title_;
   QString stationName_;
