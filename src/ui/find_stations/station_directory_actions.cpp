@@ -107,7 +107,7 @@ FindStationsWindow* StationDirectoryActions::FindStations() {
   w->show();
   w->raise();
   w->activateWindow();
-  w->txtName->setFocus(Qt::OtherFocusReason);
+  w->FocusSearchField();
   return w;
 }
 
