@@ -18,6 +18,7 @@
 
 #include "settings/station_list.h"
 #include "ui/find_stations/find_stations_window.h"
+#include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
@@ -60,26 +61,29 @@ StationDirectoryActions* StationDirectoryActions::Of(TfrmMain& main) {
 StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
   if (StationDirectoryActions* existing = Of(main)) return existing;
   auto* self = new StationDirectoryActions(main);
-  const auto add = [self](QMenu* menu, const char* name, const QString& caption, auto handler) {
-    QAction* action = menu->addAction(caption);
+  // Each menu's added items: one group behind one separator (Exit stays the tray's last).
+  const auto add = [self](QMenu* menu, const QString& group, const char* name, AddedPicture picture,
+                          const QString& caption, auto handler) {
+    auto* action = new QAction(AddedItemPicture(picture), caption, menu);
     action->setObjectName(QLatin1String(name));
     connect(action, &QAction::triggered, self, handler);
+    AddToAddedItems(menu, group, action);
     return action;
   };
-  AddedItemsSeparator(main.popTray, QStringLiteral("popSepExtras"));
-  self->popFindStations = add(main.popTray, "popFindStations", QStringLiteral("Find stations..."),
-                              [self] { self->FindStations(); });
-  self->popImportStations = add(main.popTray, "popImportStations", QStringLiteral("Import stations..."),
-                                [self] { self->ImportStationsClick(); });
-  self->popExportStations = add(main.popTray, "popExportStations", QStringLiteral("Export stations..."),
-                                [self] { self->ExportStationsClick(); });
-  AddedItemsSeparator(main.popPLaylist, QStringLiteral("mnuSepExtras"));
-  self->mnuFindStations = add(main.popPLaylist, "mnuFindStations", QStringLiteral("Find stations..."),
-                              [self] { self->FindStations(); });
-  self->mnuImportStations = add(main.popPLaylist, "mnuImportStations", QStringLiteral("Import stations..."),
-                                [self] { self->ImportStationsClick(); });
-  self->mnuExportStations = add(main.popPLaylist, "mnuExportStations", QStringLiteral("Export stations..."),
-                                [self] { self->ExportStationsClick(); });
+  const QString trayGroup = QStringLiteral("popSepExtras");
+  self->popFindStations = add(main.popTray, trayGroup, "popFindStations", AddedPicture::Find,
+                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+  self->popImportStations = add(main.popTray, trayGroup, "popImportStations", AddedPicture::Import,
+                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+  self->popExportStations = add(main.popTray, trayGroup, "popExportStations", AddedPicture::Export,
+                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
+  const QString listGroup = QStringLiteral("mnuSepExtras");
+  self->mnuFindStations = add(main.popPLaylist, listGroup, "mnuFindStations", AddedPicture::Find,
+                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+  self->mnuImportStations = add(main.popPLaylist, listGroup, "mnuImportStations", AddedPicture::Import,
+                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+  self->mnuExportStations = add(main.popPLaylist, listGroup, "mnuExportStations", AddedPicture::Export,
+                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
 
   auto* find = new QShortcut(QKeySequence::Find, &main);
   find->setObjectName(QStringLiteral("shortcutFindStations"));
