@@ -45,8 +45,22 @@ QString ImportReport::Text() const {
                      .arg(added)
                      .arg(alreadyThere)
                      .arg(refused);
+  // Which ones and why, so that a refused entry can be mended in its file.
+  for (qsizetype i = 0; i < refusedEntries.size() && i < kRefusedShown; ++i) {
+    text += QStringLiteral("\n  ") + refusedEntries[i];
+  }
+  if (refusedEntries.size() > kRefusedShown) {
+    text += QStringLiteral("\n  and %1 more").arg(refusedEntries.size() - kRefusedShown);
+  }
   if (!problems.isEmpty()) text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
   return text;
+}
+
+void ImportReport::Refuse(const QString& entry, const QString& reason) {
+  ++refused;
+  constexpr qsizetype kEntryShown = 60;  // a long name or address would stretch the notice
+  const QString shown = entry.size() > kEntryShown ? entry.left(kEntryShown - 1) + QStringLiteral("\u2026") : entry;
+  refusedEntries << shown + QStringLiteral(" \u2014 ") + reason;
 }
 
 StationDirectoryActions::StationDirectoryActions(TfrmMain& main) : QObject(&main), main_(main) {
@@ -132,14 +146,14 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     const QString shown = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-      ++report.refused;
+      report.Refuse(shown, QStringLiteral("unreadable"));
       report.problems << QStringLiteral("Could not read %1: %2").arg(shown, file.errorString());
       continue;
     }
     // One byte past the limit tells a file at the limit from a larger one.
     const QByteArray content = file.read(static_cast<qint64>(directory::kMaxPlaylistBytes) + 1);
     if (content.size() > static_cast<qsizetype>(directory::kMaxPlaylistBytes)) {
-      ++report.refused;
+      report.Refuse(shown, QStringLiteral("too long"));
       report.problems << QStringLiteral("%1 is larger than 4 MiB and was not read.").arg(shown);
       continue;
     }
@@ -147,13 +161,14 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     PlaylistFormat format = directory::FormatFromFileName(path.toStdString());
     if (format == PlaylistFormat::Unknown) format = directory::SniffFormat(bytes);
     if (format == PlaylistFormat::Unknown) {
-      ++report.refused;
+      report.Refuse(shown, QStringLiteral("unreadable"));
       report.problems << QStringLiteral("%1 is not an M3U, PLS or XSPF playlist.").arg(shown);
       continue;
     }
     const ParsedPlaylist parsed = directory::ParsePlaylist(bytes, format);
     all.stations.insert(all.stations.end(), parsed.stations.begin(), parsed.stations.end());
     all.refused += parsed.refused;
+    all.refusedEntries.insert(all.refusedEntries.end(), parsed.refusedEntries.begin(), parsed.refusedEntries.end());
   }
   return importParsed(all, report);
 }
@@ -171,6 +186,7 @@ ImportReport StationDirectoryActions::ImportDropped(const QMimeData& data) {
       urls.stations.push_back({{}, url.toString().toStdString()});  // named after its host
     } else {
       ++urls.refused;
+      urls.refusedEntries.push_back({url.toString().toStdString(), "not http(s)"});
     }
   }
   if (!files.isEmpty()) report = ImportFiles(files);
@@ -178,6 +194,7 @@ ImportReport StationDirectoryActions::ImportDropped(const QMimeData& data) {
   report.added += fromUrls.added;
   report.alreadyThere += fromUrls.alreadyThere;
   report.refused += fromUrls.refused;
+  report.refusedEntries << fromUrls.refusedEntries;
   report.problems << fromUrls.problems;
   return report;
 }
@@ -186,12 +203,15 @@ ImportReport StationDirectoryActions::importParsed(const ParsedPlaylist& parsed,
   StationList& stations = main_.Stations();
   const directory::ImportPlan plan = stations.PlanImport(parsed);
   report.alreadyThere += plan.alreadyThere;
-  report.refused += plan.refused;
+  report.refused += plan.refused - static_cast<int>(plan.refusedEntries.size());
+  for (const directory::RefusedEntry& entry : plan.refusedEntries) {
+    report.Refuse(QString::fromStdString(entry.entry), QString::fromStdString(entry.reason));
+  }
   int lastRow = -1;
   for (const StationEntry& station : plan.toAdd) {
     try {
       if (stations.Add(station) != StationList::Refusal::None) {
-        ++report.refused;
+        report.Refuse(QString::fromStdString(station.name), QStringLiteral("unreadable"));
         continue;
       }
       lastRow = static_cast<int>(stations.Count()) - 1;
