@@ -23,12 +23,12 @@ constexpr int kFadingTickMs = 100;
 
 void TfrmMain::BuildExtraTrayItems() {
   // With the other added items: one group behind one separator, Exit still last.
-  const QString group = QStringLiteral("popSepExtras");
-  popSepExtras = AddedItemsSeparator(popTray, group);
+  const QString extras = QStringLiteral("popSepExtras");
+  popSepExtras = AddedItemsSeparator(popTray, extras);
   popRecord = new QAction(AddedItemPicture(AddedPicture::Record), QStringLiteral("Record"), popTray);
   popRecord->setObjectName(QStringLiteral("popRecord"));
   popRecord->setCheckable(true);
-  AddToAddedItems(popTray, group, popRecord);
+  AddToAddedItems(popTray, extras, popRecord);
   connect(popRecord, &QAction::triggered, this, [this] { popRecordClick(); });
 
   popSleep = new QMenu(QStringLiteral("Sleep timer"), popTray);
@@ -47,7 +47,7 @@ void TfrmMain::BuildExtraTrayItems() {
     popSleepTimes.append(action);
   }
   popSleep->menuAction()->setObjectName(QStringLiteral("popSleepMenu"));
-  AddToAddedItems(popTray, group, popSleep->menuAction());
+  AddToAddedItems(popTray, extras, popSleep->menuAction());
 
   tmrSleep = new QTimer(this);
   tmrSleep->setObjectName(QStringLiteral("tmrSleep"));
