@@ -219,7 +219,7 @@ class TfrmMain : public QMainWindow {
   StationList& Stations() { return stations_; }
   void LoadStationList();
   void SelectCurrentStation();
-  // Marks (bold, green) the entry of the station that plays; the selection stays.
+  // Marks (bold, green, a play triangle) the entry of the station that plays; the selection stays.
   void MarkPlayingStation();
   int PlayingRow() const { return playingRow_; }
   void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);

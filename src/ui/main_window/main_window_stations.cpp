@@ -98,6 +98,7 @@ void TfrmMain::MarkPlayingStation() {
     font.setBold(mark);
     item->setFont(font);
     item->setForeground(mark ? QBrush(kPlayingStationColour) : QBrush());
+    item->setData(StationListBox::kPlayingRole, mark ? QVariant(true) : QVariant());
     item->setData(Qt::AccessibleDescriptionRole, mark ? QStringLiteral("playing") : QVariant());
   }
 }

@@ -18,6 +18,7 @@
 #include "support/pump_until.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/station_list_box.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {
@@ -182,7 +183,11 @@ TEST_F(StreamTextsTest, ConnectingIsSaidUntilTheBufferFillsThenTheNormalTexts) {
 
 TEST_F(StreamTextsTest, ThePlayingStationIsMarkedWhateverIsSelected) {
   StartWithStations();
-  const auto bold = [&](int row) { return window->lstPlaylist->item(row)->font().bold(); };
+  const auto bold = [&](int row) {
+    const QListWidgetItem* item = window->lstPlaylist->item(row);
+    EXPECT_EQ(item->font().bold(), item->data(StationListBox::kPlayingRole).toBool());
+    return item->font().bold();
+  };
   EXPECT_EQ(window->PlayingRow(), -1);
   window->SetItemIndex(1);
   window->PlaySelectedStation();
