@@ -145,15 +145,20 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
   for (const QString& path : paths) {
     const QString shown = QFileInfo(path).fileName();
     QFile file(path);
+    // A file that cannot be read is one refused entry, in its place among the others.
+    const auto refuseFile = [&all, &shown](const char* reason) {
+      ++all.refused;
+      all.refusedEntries.push_back({shown.toStdString(), reason});
+    };
     if (!file.open(QIODevice::ReadOnly)) {
-      report.Refuse(shown, QStringLiteral("unreadable"));
+      refuseFile("unreadable");
       report.problems << QStringLiteral("Could not read %1: %2").arg(shown, file.errorString());
       continue;
     }
     // One byte past the limit tells a file at the limit from a larger one.
     const QByteArray content = file.read(static_cast<qint64>(directory::kMaxPlaylistBytes) + 1);
     if (content.size() > static_cast<qsizetype>(directory::kMaxPlaylistBytes)) {
-      report.Refuse(shown, QStringLiteral("too long"));
+      refuseFile("too long");
       report.problems << QStringLiteral("%1 is larger than 4 MiB and was not read.").arg(shown);
       continue;
     }
@@ -161,7 +166,7 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     PlaylistFormat format = directory::FormatFromFileName(path.toStdString());
     if (format == PlaylistFormat::Unknown) format = directory::SniffFormat(bytes);
     if (format == PlaylistFormat::Unknown) {
-      report.Refuse(shown, QStringLiteral("unreadable"));
+      refuseFile("unreadable");
       report.problems << QStringLiteral("%1 is not an M3U, PLS or XSPF playlist.").arg(shown);
       continue;
     }

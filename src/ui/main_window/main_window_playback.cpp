@@ -93,13 +93,18 @@ void TfrmMain::ConnectPlayback() {
     if (fill <= 99) ShowConnectingText();
   });
   connect(&playback, &PlaybackController::bufferFillPumped, this, [this](DWORD fill) {
-    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
+    if (frmWidget != nullptr) {
+      frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
+      waitTextsShown_ = true;
+    }
   });
   connect(&playback, &PlaybackController::startFailed, this,
-          [](int code, const QString&, const QString& details) {
+          [this](int code, const QString&, const QString& details) {
+            ProgressBar1->setValue(0);  // no stream, as after Stop or the stream's end
             ReportAudioError(QStringLiteral("Error"), code, details);
           });
   connect(&playback, &PlaybackController::textsReset, this, [this] { ShowNoStreamTexts(); });
+  connect(&playback, &PlaybackController::waitsOver, this, [this] { EndWaitTexts(); });
   connect(&playback, &PlaybackController::streamLost, this, [this] {
     ProgressBar1->setValue(0);
     lblInfo->setText(kConnectionLostText);
@@ -128,7 +133,6 @@ void TfrmMain::EndWaitTexts() {
 }
 
 void TfrmMain::ShowPlaybackState() {
-  EndWaitTexts();
   MarkPlayingStation();
   SetPauseCaptions(playback.pauseHeld() ? kResumeCaption : kPauseCaption);
   if (playback.running() != spectrumRunning_) {

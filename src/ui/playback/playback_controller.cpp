@@ -92,9 +92,11 @@ void PlaybackController::Play(const QString& url) {
   const int stopsBefore = stopCount_;
   ++playDepth_;
   struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{playDepth_};
+    PlaybackController& controller;
+    ~Leave() {
+      if (--controller.playDepth_ == 0) emit controller.waitsOver();
+    }
+  } leave{*this};
 
   HSTREAM created = 0;
   AudioEngine::CreateFailure failure;

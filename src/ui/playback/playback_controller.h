@@ -106,6 +106,8 @@ class PlaybackController : public QObject {
   // the stream's end. The tags are already empty; the texts shown from them go back to their
   // designed state. Within one stream nothing is ever cleared.
   void textsReset();
+  // Every Play is out of its waits (also one that ended early): what stood for the wait goes.
+  void waitsOver();
 
  private:
   struct PendingCreate;

@@ -164,7 +164,8 @@ TEST_F(ImportExportTest, DroppedFilesAndUrlsAreImported) {
   EXPECT_EQ(settings->ReadString("urls", "single.example", "-"), "https://single.example:8443/live.mp3");
   QCoreApplication::processEvents();  // the report comes once the drop is over
   EXPECT_EQ(NoticeTexts(),
-            std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1")});
+            std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1\n"
+                                                "  ftp://refused.example/ \u2014 not http(s)")});
 
   // A single URL dropped as text.
   QMimeData text;

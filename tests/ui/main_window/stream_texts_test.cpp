@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"StreamEnd", Ending::StreamEnd, State::Stopped,
                                  "Connection lost: the station stopped sending."},
                       EndingCase{"SleepTimer", Ending::SleepTimer, State::Stopped, "Now playing:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StreamTextsTest, WithinOneStreamAValueStaysUntilATagOverwritesIt) {
   StartWithStations();
