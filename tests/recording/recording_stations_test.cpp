@@ -404,7 +404,7 @@ TEST_F(EngineRecording, ATitleInEveryBlockForTwentySecondsGivesAtMostThreeFiles)
   EXPECT_LE(files.size(), 3u);
   EXPECT_TRUE(files.front().filename().string().ends_with(" Flap - Even.mp3")) << files.front();
   std::string joined;
-  for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+  for (const auto& f : files) joined += WithoutId3(FixtureServer::ReadFile(f.string()));  // behind each file's tag
   EXPECT_TRUE(audio.ends_with(joined));
   EXPECT_GT(joined.size(), audio.size() * 9 / 10);
   std::printf("a title in every block for 20 s: %zu files\n", files.size());
