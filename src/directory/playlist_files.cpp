@@ -54,10 +54,16 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+void Refuse(ParsedPlaylist& result, const std::string& name, const std::string& url, const char* reason) {
+  ++result.refused;
+  const std::string shown = TrimControls(name);
+  result.refusedEntries.push_back({shown.empty() ? url : shown, reason});
+}
+
 void AddEntry(ParsedPlaylist& result, std::string name, std::string_view url) {
   const std::string trimmed = TrimControls(url);
   if (trimmed.empty() || !IsHttpUrl(trimmed)) {
-    ++result.refused;
+    Refuse(result, name, trimmed, trimmed.empty() ? "no address" : "not http(s)");
     return;
   }
   result.stations.push_back({TrimControls(name), trimmed});
@@ -131,7 +137,7 @@ ParsedPlaylist ParsePls(std::string_view text) {
   ParsedPlaylist result;
   for (auto& [number, slot] : slots) {
     if (!slot.hasFile) {
-      ++result.refused;
+      Refuse(result, slot.title.empty() ? "File" + std::to_string(number) : slot.title, {}, "no address");
       continue;
     }
     AddEntry(result, slot.title, slot.file);
@@ -245,7 +251,7 @@ ParsedPlaylist ParseXspf(std::string_view text) {
       if (hasLocation) {
         AddEntry(result, DecodeXmlText(title), DecodeXmlText(location));
       } else {
-        ++result.refused;
+        Refuse(result, DecodeXmlText(title), {}, "no address");
       }
     } else if (inTrack) {
       if (name.front() == '/') {
@@ -333,6 +339,7 @@ ImportPlan PlanImport(const ParsedPlaylist& incoming, const std::vector<StationE
   const NameFold folder = fold ? fold : NameFold([](const std::string& s) { return AsciiLowerCopy(s); });
   ImportPlan plan;
   plan.refused = incoming.refused;
+  plan.refusedEntries = incoming.refusedEntries;
   std::set<std::string> urls;
   std::set<std::string> names;
   for (const StationEntry& s : existing) {
@@ -343,6 +350,9 @@ ImportPlan PlanImport(const ParsedPlaylist& incoming, const std::vector<StationE
     const std::string url = TrimControls(s.url);
     if (!IsHttpUrl(url) || !IsStorableStationUrl(url) || !FitsStoredUrlLength(url)) {
       ++plan.refused;
+      const char* reason = !IsHttpUrl(url) ? "not http(s)" : !FitsStoredUrlLength(url) ? "too long" : "unreadable";
+      const std::string shown = TrimControls(s.name);
+      plan.refusedEntries.push_back({shown.empty() ? url : shown, reason});
       continue;
     }
     if (!urls.insert(url).second) {

@@ -21,11 +21,19 @@ PlaylistFormat FormatFromFileName(std::string_view fileName);
 // By the content: "[playlist]" first is PLS, an XML start is XSPF, "#EXTM3U" or a URL line M3U.
 PlaylistFormat SniffFormat(std::string_view content);
 
+// An entry an import leaves out, and why ("no address", "not http(s)", "too long",
+// "unreadable").
+struct RefusedEntry {
+  std::string entry;   // its name, else its address, as the file gives it
+  std::string reason;
+};
+
 struct ParsedPlaylist {
   // Entries with an http(s) URL, in file order; the name is the title given by the file,
   // or empty when it gives none.
   std::vector<StationEntry> stations;
   int refused = 0;  // entries without a URL or with one that is not http(s)
+  std::vector<RefusedEntry> refusedEntries;  // each of them, in file order
 };
 
 // Content may be UTF-8 (a byte-order mark is skipped) or, failing that, Latin-1.
@@ -40,6 +48,7 @@ struct ImportPlan {
   std::vector<StationEntry> toAdd;  // names safe for the settings file and not taken
   int alreadyThere = 0;             // same URL as a listed station or an earlier entry
   int refused = 0;                  // no URL, not http(s), or a URL the file cannot hold
+  std::vector<RefusedEntry> refusedEntries;  // the incoming ones first, then the plan's own
 };
 
 // Turns a name into the form in which names compare (the settings file ignores letter case).

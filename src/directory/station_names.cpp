@@ -93,7 +93,19 @@ std::string SafeStationName(std::string_view name) {
   }
   text = TrimControls(text);
   if (text.empty()) return text;
-  if (text.front() == '[') text.front() = '(';
+  if (text.front() == '[') {
+    // A bracket pair stays a pair: "[HD] Jazz" becomes "(HD) Jazz".
+    text.front() = '(';
+    int depth = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == '[') {
+        ++depth;
+      } else if (text[i] == ']' && depth-- == 0) {
+        text[i] = ')';
+        break;
+      }
+    }
+  }
   if (text.front() == ';') text.front() = ':';
   // Typographic quotes keep the look of the name; plain ones would be taken off on reading.
   if (text.front() == '"') text.replace(0, 1, "\u201C");

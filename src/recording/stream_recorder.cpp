@@ -8,11 +8,16 @@
 #include "engine/content_type.h"
 #include "metadata/tag_parser.h"
 #include "platform/utf_text.h"
+#include "recording/id3v2_tag.h"
 
 namespace orvanta {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 120;
+// A file name's limit on the usual file systems (ext4, NTFS in UTF-16 units, more than that).
+constexpr std::size_t kMaxFileNameBytes = 255;
+// Room kept behind the title for " (999)" and the dot.
+constexpr std::size_t kNameSuffixBytes = 7;
 
 }  // namespace
 
@@ -35,7 +40,9 @@ std::string StreamRecorder::LocalTimestamp() {
   return text;
 }
 
-std::string StreamRecorder::SafeName(std::string_view name) {
+std::string StreamRecorder::SafeName(std::string_view name) { return SafeName(name, kMaxNameBytes); }
+
+std::string StreamRecorder::SafeName(std::string_view name, std::size_t maxBytes) {
   std::string out;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
@@ -46,8 +53,8 @@ std::string StreamRecorder::SafeName(std::string_view name) {
       out.push_back(c);
     }
   }
-  if (out.size() > kMaxNameBytes) {
-    std::size_t cut = kMaxNameBytes;
+  if (out.size() > maxBytes) {
+    std::size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole characters
     out.resize(cut);
   }
@@ -107,7 +114,10 @@ std::filesystem::path StreamRecorder::newPath(const std::string& title) {
   }
   const std::string stamp = options_.timestamp ? options_.timestamp() : LocalTimestamp();
   std::string base = stamp;
-  if (!title.empty()) base += " " + SafeName(title);
+  // The whole title as far as the file system takes a name.
+  const std::size_t fixed = stamp.size() + 1 + kNameSuffixBytes + extension_.size();
+  if (!title.empty() && fixed < kMaxFileNameBytes) base += " " + SafeName(title, kMaxFileNameBytes - fixed);
+  stamp_ = stamp;
   std::filesystem::path path = folder / (base + "." + extension_);
   // Two titles within one second, or a title repeated: never overwrite a recording.
   for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) {
@@ -129,6 +139,11 @@ bool StreamRecorder::openFile(const std::string& title) {
   files_.push_back(path);
   title_ = title;
   fileStarted();
+  // MP3 and AAC carry no titles of their own: an ID3v2 tag ahead of the first frame does.
+  if (tracker_ && tracker_->kind() != FrameTracker::Kind::kNone) {
+    const std::vector<std::uint8_t> tag = MakeId3v2Tag({title, options_.station, Id3TimeOf(stamp_)});
+    if (!tag.empty()) return write(tag);
+  }
   return true;
 }
 

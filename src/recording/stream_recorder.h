@@ -1,6 +1,8 @@
 #pragma once
 // Records what a station sends into files, one per title:
 //   <folder>/<station>/<yyyy-mm-dd hh-mm-ss> <title>.<ext>
+// (the whole title, as far as a 255-byte file name takes it). MP3 and AAC files begin with
+// an ID3v2 tag: title, artist, the station as album, the date.
 // The bytes are written as received (the engine has cut the ICY blocks out). A title
 // change starts a new file at the next frame boundary for MP3 and AAC, and where the
 // new link of a chained Ogg stream begins (the engine hands Ogg over in whole pages, a
@@ -72,6 +74,8 @@ class StreamRecorder final : public RecordingSink {
   // A name the file system takes: no separators, control or reserved characters, no
   // leading or trailing dots or spaces, at most 120 bytes of UTF-8; "Unknown" when empty.
   static std::string SafeName(std::string_view name);
+  // The same within `maxBytes` (a recording's title: what is left of a 255-byte file name).
+  static std::string SafeName(std::string_view name, std::size_t maxBytes);
   // The title of a metadata block as metadata/tag_parser reads it, in UTF-8; empty when
   // there is none.
   static std::string TitleOf(std::string_view metadata);
@@ -105,6 +109,7 @@ class StreamRecorder final : public RecordingSink {
   std::string title_;
   std::string heardTitle_;  // the title of the last block received
   std::optional<std::chrono::steady_clock::time_point> fileStartedAt_;
+  std::string stamp_;  // of the file begun last
   std::optional<std::string> pendingTitle_;  // a change waiting for a frame boundary
   bool started_ = false;
   bool closed_ = false;

@@ -45,6 +45,30 @@ TEST(PlaylistFiles, M3uTitlesHostsAndRefusedLines) {
                                   {"", "https://rock.example.org:8443/mp3"},
                                   {"Радио", "http://radio.example.ru/"}}));
   EXPECT_EQ(p.refused, 2);
+  ASSERT_EQ(p.refusedEntries.size(), 2u);
+  EXPECT_EQ(p.refusedEntries[0].entry, "Local file");
+  EXPECT_EQ(p.refusedEntries[0].reason, "not http(s)");
+  EXPECT_EQ(p.refusedEntries[1].entry, "Stream over FTP");
+  EXPECT_EQ(p.refusedEntries[1].reason, "not http(s)");
+}
+
+TEST(PlaylistFiles, RefusedEntriesSayWhy) {
+  const std::string pls = "[playlist]\nTitle1=Nameless\nFile2=\nTitle2=Empty\nFile3=http://ok.example/\n";
+  const ParsedPlaylist p = ParsePlaylist(pls, PlaylistFormat::Pls);
+  ASSERT_EQ(p.refusedEntries.size(), 2u);
+  EXPECT_EQ(p.refusedEntries[0].entry, "Nameless");
+  EXPECT_EQ(p.refusedEntries[0].reason, "no address");
+  EXPECT_EQ(p.refusedEntries[1].entry, "Empty");
+  EXPECT_EQ(p.refusedEntries[1].reason, "no address");
+  ParsedPlaylist incoming;
+  incoming.stations = {{"Too long", "http://long.example/" + std::string(3000, 'x')},
+                       {"", "http://broken.example/a\nb"}};
+  const ImportPlan plan = PlanImport(incoming, {});
+  ASSERT_EQ(plan.refusedEntries.size(), 2u);
+  EXPECT_EQ(plan.refusedEntries[0].reason, "too long");
+  EXPECT_EQ(plan.refusedEntries[1].entry, "http://broken.example/a\nb");
+  EXPECT_EQ(plan.refusedEntries[1].reason, "unreadable");
+  EXPECT_EQ(plan.refused, 2);
 }
 
 TEST(PlaylistFiles, Latin1M3uIsReadAsLatin1) {

@@ -35,7 +35,10 @@ TEST(StationNames, SafeNamesAreStorableAndKeepWhatTheyCan) {
       {"Jazz FM", "Jazz FM"},
       {"  padded\t", "padded"},
       {"A=B", "A-B"},
-      {"[Live] Rock", "(Live] Rock"},
+      {"[Live] Rock", "(Live) Rock"},
+      {"[A [b] c] d]", "(A [b] c) d]"},  // the bracket that closes the first one
+      {"[Open only", "(Open only"},
+      {"Mid [x] y", "Mid [x] y"},
       {";Comment", ":Comment"},
       {"\"Quoted\"", "\u201CQuoted\u201D"},
       {"'single'", "\u2018single\u2019"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "engine/engine_fixture.h"
 #include "fixture_server.h"
@@ -27,6 +28,37 @@ using testing::WaitUntil;
 
 constexpr std::size_t kMetaint = 16000;  // one second of 128 kbit/s MP3
 constexpr double kFrameSeconds = 1152.0 / 44100.0;
+
+// A recorded MP3 or AAC file's bytes behind its ID3v2 tag; the tag must be there.
+std::string WithoutId3(const std::string& bytes) {
+  EXPECT_EQ(bytes.substr(0, 3), "ID3");
+  if (bytes.size() < 10 || bytes.substr(0, 3) != "ID3") return bytes;
+  std::size_t size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]) & 0x7F);
+  return bytes.substr(10 + size);
+}
+
+// The format's tags as ffprobe reads them: "key=value" lines.
+std::map<std::string, std::string> ProbeTags(const std::filesystem::path& path) {
+  const std::string command =
+      "ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1:nokey=0 '" + path.string() +
+      "' 2>/dev/null";
+  std::map<std::string, std::string> tags;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return tags;
+  char line[1024] = {};
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = text.substr(0, eq);
+    if (key.rfind("TAG:", 0) == 0) key = key.substr(4);
+    tags[key] = text.substr(eq + 1);
+  }
+  ::pclose(pipe);
+  return tags;
+}
 
 double ProbeDuration(const std::filesystem::path& path) {
   const std::string command =
@@ -122,7 +154,8 @@ TEST_F(EngineRecording, EachTitleGetsItsOwnFileWithTheBytesAsReceivedAndNoIcyBlo
   std::string joined;
   std::map<std::string, std::filesystem::path> byTitle;
   for (const auto& f : files) {
-    const std::string bytes = FixtureServer::ReadFile(f.string());
+    // Behind the file's own tag, the bytes as received.
+    const std::string bytes = WithoutId3(FixtureServer::ReadFile(f.string()));
     EXPECT_EQ(bytes.find("StreamTitle"), std::string::npos) << f;
     EXPECT_EQ(static_cast<unsigned char>(bytes.at(0)), 0xFF) << f << ": starts with a frame";
     joined += bytes;
@@ -177,8 +210,60 @@ TEST_F(EngineRecording, TitlesQuotedWithDoubleQuotesOrNotQuotedGiveAFilePerTitle
                 "2026-01-01 00-00-0" + std::to_string(n) + " " + c.titles[i] + ".mp3");
     }
     std::string joined;
-    for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+    for (const auto& f : files) joined += WithoutId3(FixtureServer::ReadFile(f.string()));
     EXPECT_TRUE(audio_.ends_with(joined));
+  }
+}
+
+// MP3 and AAC files carry an ID3v2 tag that players read: the title and artist split at
+// " - ", the station as album, the date the file was begun. A long title is kept whole in
+// the file name as far as a 255-byte name allows.
+TEST_F(EngineRecording, Mp3AndAacFilesCarryTheirTitleAndStationAndTheWholeTitleInTheName) {
+  const std::string longTitle = "Long Artist - " + std::string(186, 'L');  // 200 characters
+  ASSERT_EQ(longTitle.size(), 200u);
+  struct Case {
+    const char* path;
+    const char* media;
+    const char* type;
+    const char* extension;
+    const char* codec;
+  };
+  for (const Case& c : {Case{"/mp3", "tone_1000_44k_stereo.mp3", "audio/mpeg", ".mp3", "mp3"},
+                        Case{"/aac", "tone_1500_22k_mono.aac", "audio/aac", ".aac", "aac"}}) {
+    SCOPED_TRACE(c.path);
+    const std::string media = testing::Media(c.media);
+    const std::string wire =
+        FixtureServer::WithIcyMetadata(media, kMetaint,
+                                       {"StreamTitle='Artist - First Song';", "StreamTitle='" + longTitle + "';"});
+    const std::string type = c.type;
+    server_.route(c.path, [wire, type](FixtureConnection& conn) {
+      conn.send(testing::HttpHead("ICY 200 OK", {"Content-Type: " + type, "icy-metaint:16000"}));
+      conn.sendPaced(wire, 48 * 1024);
+      conn.stall();
+    });
+    const auto recorder = RecordAll(c.path, media.size(), folder_ / (c.path + 1));
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_FALSE(recorder->failure().has_value()) << *recorder->failure();
+    const auto files = recorder->files();
+    ASSERT_GE(files.size(), 2u);
+    const auto& first = files[files.size() - 2];
+    const auto& last = files.back();
+    EXPECT_TRUE(first.filename().string().ends_with(" Artist - First Song" + std::string(c.extension))) << first;
+    // The whole 200-character title, not one cut at 120 bytes.
+    EXPECT_EQ(last.filename().string(), "2026-01-01 00-00-0" + std::to_string(files.size() - 1) + " " + longTitle +
+                                            c.extension);
+    EXPECT_LE(last.filename().string().size(), 255u);
+
+    auto tags = ProbeTags(first);
+    EXPECT_EQ(tags["title"], "First Song");
+    EXPECT_EQ(tags["artist"], "Artist");
+    EXPECT_EQ(tags["album"], "Rec FM / Loopback");
+    EXPECT_EQ(tags["date"].substr(0, 10), "2026-01-01") << tags["date"];
+    tags = ProbeTags(last);
+    EXPECT_EQ(tags["title"], std::string(186, 'L'));
+    EXPECT_EQ(tags["artist"], "Long Artist");
+    // The tag does not hide the audio from a player.
+    EXPECT_EQ(testing::ProbeField(last, "stream=codec_name"), c.codec);
   }
 }
 
@@ -319,7 +404,7 @@ TEST_F(EngineRecording, ATitleInEveryBlockForTwentySecondsGivesAtMostThreeFiles)
   EXPECT_LE(files.size(), 3u);
   EXPECT_TRUE(files.front().filename().string().ends_with(" Flap - Even.mp3")) << files.front();
   std::string joined;
-  for (const auto& f : files) joined += FixtureServer::ReadFile(f.string());
+  for (const auto& f : files) joined += WithoutId3(FixtureServer::ReadFile(f.string()));  // behind each file's tag
   EXPECT_TRUE(audio.ends_with(joined));
   EXPECT_GT(joined.size(), audio.size() * 9 / 10);
   std::printf("a title in every block for 20 s: %zu files\n", files.size());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recording/frame_tracker.h"
+#include "recording/id3v2_tag.h"
 #include "recording/stream_recorder.h"
 #include "support/temp_dir.h"
 
@@ -193,6 +194,36 @@ TEST(StreamRecorder, ARecordingStopsWithAMessageAtItsFileCap) {
   EXPECT_EQ(capped.files, StreamRecorder::kMaxFiles);
   ASSERT_TRUE(capped.failure);
   EXPECT_NE(capped.failure->find("1000 files"), std::string::npos) << *capped.failure;
+}
+
+// The ID3v2.4 tag byte by byte: header with a syncsafe size, then UTF-8 text frames.
+TEST(Id3v2Tag, FramesForTitleArtistAlbumAndDate) {
+  const std::vector<std::uint8_t> tag =
+      MakeId3v2Tag({"Caf\xC3\xA9 Trio - Night", "Rec FM", Id3TimeOf("2026-12-17 19-40-05")});
+  const std::string text(tag.begin(), tag.end());
+  const auto frame = [](const char* id, const std::string& value) {
+    const std::size_t size = value.size() + 1;
+    return std::string(id) + std::string{0, 0, 0, static_cast<char>(size)} + std::string{0, 0, 3} + value;
+  };
+  const std::string frames = frame("TIT2", "Night") + frame("TPE1", "Caf\xC3\xA9 Trio") + frame("TALB", "Rec FM") +
+                             frame("TDRC", "2026-12-17T19:40:05");
+  EXPECT_EQ(text.substr(0, 6), std::string("ID3\x04\x00\x00", 6));
+  EXPECT_EQ(text.substr(6, 4), std::string({0, 0, 0, static_cast<char>(frames.size())}));
+  EXPECT_EQ(text.substr(10), frames);
+  // No " - ": all title, no artist frame; nothing at all: no tag.
+  const std::vector<std::uint8_t> plain = MakeId3v2Tag({"Just a title", "", ""});
+  EXPECT_EQ(std::string(plain.begin() + 10, plain.end()), frame("TIT2", "Just a title"));
+  EXPECT_TRUE(MakeId3v2Tag({}).empty());
+  // Sizes above 127 are spread over seven bits a byte.
+  const std::vector<std::uint8_t> big = MakeId3v2Tag({std::string(300, 'x'), "", ""});
+  EXPECT_EQ(big[8], 2);  // 311 = 2 * 128 + 55
+  EXPECT_EQ(big[9], 55);
+  EXPECT_EQ(Id3TimeOf("not a stamp"), "");
+}
+
+TEST(StreamRecorder, SafeNameKeepsWhatItsLimitAllows) {
+  EXPECT_EQ(StreamRecorder::SafeName(std::string(240, 'a'), 230), std::string(230, 'a'));
+  EXPECT_EQ(StreamRecorder::SafeName(std::string(200, 'a'), 230), std::string(200, 'a'));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/dbus/now_playing.h"
 #include "ui/dbus/title_notifier.h"
 #include "ui/main_window/main_window.h"
+#include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 
 namespace orvanta::desktop {
@@ -66,12 +67,11 @@ DesktopIntegration::~DesktopIntegration() {
 void DesktopIntegration::AddNotifyItem() {
   QMenu* menu = window_.popTray;
   if (menu == nullptr) return;
-  // With the other added items: one group behind one separator, after Exit.
-  AddedItemsSeparator(menu, QStringLiteral("popSepExtras"));
-  popNotify_ = new QAction(QStringLiteral("Title notifications"), menu);
+  // With the other added items: one group behind one separator, Exit still last.
+  popNotify_ = new QAction(AddedItemPicture(AddedPicture::Notify), QStringLiteral("Title notifications"), menu);
   popNotify_->setObjectName(QStringLiteral("popNotify"));
   popNotify_->setCheckable(true);
-  menu->addAction(popNotify_);
+  AddToAddedItems(menu, QStringLiteral("popSepExtras"), popNotify_);
   try {
     popNotify_->setChecked(window_.Settings().ReadBool("Orvanta", "Notify", false));
   } catch (...) {

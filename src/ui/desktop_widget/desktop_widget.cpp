@@ -154,13 +154,28 @@ void TfrmWidget::BuildControls() {
   lblInfoW->setWordWrap(true);
   lblInfoW->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(lblInfoW, &ClickLabel::clicked, this, &TfrmWidget::lblInfoWClick);
+
+  lblRecW = new QLabel(QStringLiteral("REC"), pnlBorder);
+  lblRecW->setObjectName(QStringLiteral("lblRecW"));
+  lblRecW->setStyleSheet(RecordingMarkStyle());
+  lblRecW->setAlignment(Qt::AlignCenter);
+  lblRecW->setToolTip(QStringLiteral("Recording"));
+  lblRecW->hide();
+}
+
+void TfrmWidget::ShowRecording(bool recording) {
+  lblRecW->setVisible(recording);
+  LayOutChildren();
 }
 
 void TfrmWidget::LayOutChildren() {
   const int inner = width() - 2 * kPanelInset;
   pnlBorder->setGeometry(rect());
   const int stationHeight = lblStationW->sizeHint().height();
-  lblStationW->setGeometry(kPanelInset, kStationTop, inner, stationHeight);
+  // The recording mark takes the end of the station line.
+  const int recWidth = lblRecW->isVisibleTo(this) ? lblRecW->sizeHint().width() + 2 : 0;
+  lblStationW->setGeometry(kPanelInset, kStationTop, inner - recWidth, stationHeight);
+  if (recWidth > 0) lblRecW->setGeometry(kPanelInset + inner - recWidth + 2, kStationTop, recWidth - 2, stationHeight);
   const int rowTop = kStationTop + stationHeight + kStationGap;
   layTopW->setGeometry(kPanelInset, rowTop, inner, kButtonRowHeight);
   imgLayButtnsW->setGeometry(0, 0, kButtonsWidth, kButtonRowHeight);

@@ -78,6 +78,10 @@ class TfrmWidget : public QWidget {
   PictureButton* cmdHomeW = nullptr;
   PaintBox* SpectreW = nullptr;
   WrappedClickLabel* lblInfoW = nullptr;
+  QLabel* lblRecW = nullptr;  // the red "REC" mark while a recording runs
+
+  // Shows or hides the recording mark at the end of the station line.
+  void ShowRecording(bool recording);
 
   // ---- handlers ----
   void FormCreate();

@@ -5,12 +5,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -143,6 +146,31 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
   layout->addWidget(tblResults, 1);
   layout->addLayout(buttons);
 
+  // The keyboard: Tab goes as the fields and buttons are laid out, Esc closes, Enter on a
+  // result listens, Ctrl+Enter adds it, Ctrl+F goes back to the name with its text selected.
+  QWidget::setTabOrder(txtName, txtTag);
+  QWidget::setTabOrder(txtTag, txtCountry);
+  QWidget::setTabOrder(txtCountry, txtLanguage);
+  QWidget::setTabOrder(txtLanguage, cmdSearch);
+  QWidget::setTabOrder(cmdSearch, tblResults);
+  QWidget::setTabOrder(tblResults, cmdMore);
+  QWidget::setTabOrder(cmdMore, cmdListen);
+  QWidget::setTabOrder(cmdListen, cmdAdd);
+  tblResults->installEventFilter(this);
+  auto shortcut = [this](const QKeySequence& keys, const char* name, auto handler) {
+    auto* s = new QShortcut(keys, this);
+    s->setObjectName(QLatin1String(name));
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, handler);
+  };
+  shortcut(QKeySequence(Qt::Key_Escape), "shortcutClose", [this] { close(); });
+  shortcut(QKeySequence::Find, "shortcutFind", [this] { FocusSearchField(); });
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    shortcut(QKeySequence(Qt::CTRL | key), key == Qt::Key_Return ? "shortcutAdd" : "shortcutAddEnter", [this] {
+      if (SelectedRow() >= 0) AddSelected();
+    });
+  }
+
   typingTimer_ = new QTimer(this);
   typingTimer_->setSingleShot(true);
   typingTimer_->setInterval(kTypingPauseMs);
@@ -180,6 +208,23 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
 }
 
 FindStationsWindow::~FindStationsWindow() = default;
+
+void FindStationsWindow::FocusSearchField() {
+  txtName->setFocus(Qt::ShortcutFocusReason);
+  txtName->selectAll();  // typing replaces the old search instead of adding to it
+}
+
+bool FindStationsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tblResults && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !(key->modifiers() & Qt::ControlModifier) && SelectedRow() >= 0) {
+      Listen();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 // ---- searching ----
 

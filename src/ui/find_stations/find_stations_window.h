@@ -56,9 +56,12 @@ class FindStationsWindow : public QWidget {
   // Adds the selected result to the station list and selects it there; false when it was
   // not added (already listed, or the settings file refused it).
   bool AddSelected();
+  // The name field with the focus and its whole text selected.
+  void FocusSearchField();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void typingChanged();

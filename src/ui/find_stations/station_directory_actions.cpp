@@ -18,6 +18,7 @@
 
 #include "settings/station_list.h"
 #include "ui/find_stations/find_stations_window.h"
+#include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
@@ -44,8 +45,22 @@ QString ImportReport::Text() const {
                      .arg(added)
                      .arg(alreadyThere)
                      .arg(refused);
+  // Which ones and why, so that a refused entry can be mended in its file.
+  for (qsizetype i = 0; i < refusedEntries.size() && i < kRefusedShown; ++i) {
+    text += QStringLiteral("\n  ") + refusedEntries[i];
+  }
+  if (refusedEntries.size() > kRefusedShown) {
+    text += QStringLiteral("\n  and %1 more").arg(refusedEntries.size() - kRefusedShown);
+  }
   if (!problems.isEmpty()) text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
   return text;
+}
+
+void ImportReport::Refuse(const QString& entry, const QString& reason) {
+  ++refused;
+  constexpr qsizetype kEntryShown = 60;  // a long name or address would stretch the notice
+  const QString shown = entry.size() > kEntryShown ? entry.left(kEntryShown - 1) + QStringLiteral("\u2026") : entry;
+  refusedEntries << shown + QStringLiteral(" \u2014 ") + reason;
 }
 
 StationDirectoryActions::StationDirectoryActions(TfrmMain& main) : QObject(&main), main_(main) {
@@ -60,26 +75,29 @@ StationDirectoryActions* StationDirectoryActions::Of(TfrmMain& main) {
 StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
   if (StationDirectoryActions* existing = Of(main)) return existing;
   auto* self = new StationDirectoryActions(main);
-  const auto add = [self](QMenu* menu, const char* name, const QString& caption, auto handler) {
-    QAction* action = menu->addAction(caption);
+  // Each menu's added items: one group behind one separator (Exit stays the tray's last).
+  const auto add = [self](QMenu* menu, const QString& group, const char* name, AddedPicture picture,
+                          const QString& caption, auto handler) {
+    auto* action = new QAction(AddedItemPicture(picture), caption, menu);
     action->setObjectName(QLatin1String(name));
     connect(action, &QAction::triggered, self, handler);
+    AddToAddedItems(menu, group, action);
     return action;
   };
-  AddedItemsSeparator(main.popTray, QStringLiteral("popSepExtras"));
-  self->popFindStations = add(main.popTray, "popFindStations", QStringLiteral("Find stations..."),
-                              [self] { self->FindStations(); });
-  self->popImportStations = add(main.popTray, "popImportStations", QStringLiteral("Import stations..."),
-                                [self] { self->ImportStationsClick(); });
-  self->popExportStations = add(main.popTray, "popExportStations", QStringLiteral("Export stations..."),
-                                [self] { self->ExportStationsClick(); });
-  AddedItemsSeparator(main.popPLaylist, QStringLiteral("mnuSepExtras"));
-  self->mnuFindStations = add(main.popPLaylist, "mnuFindStations", QStringLiteral("Find stations..."),
-                              [self] { self->FindStations(); });
-  self->mnuImportStations = add(main.popPLaylist, "mnuImportStations", QStringLiteral("Import stations..."),
-                                [self] { self->ImportStationsClick(); });
-  self->mnuExportStations = add(main.popPLaylist, "mnuExportStations", QStringLiteral("Export stations..."),
-                                [self] { self->ExportStationsClick(); });
+  const QString trayGroup = QStringLiteral("popSepExtras");
+  self->popFindStations = add(main.popTray, trayGroup, "popFindStations", AddedPicture::Find,
+                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+  self->popImportStations = add(main.popTray, trayGroup, "popImportStations", AddedPicture::Import,
+                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+  self->popExportStations = add(main.popTray, trayGroup, "popExportStations", AddedPicture::Export,
+                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
+  const QString listGroup = QStringLiteral("mnuSepExtras");
+  self->mnuFindStations = add(main.popPLaylist, listGroup, "mnuFindStations", AddedPicture::Find,
+                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+  self->mnuImportStations = add(main.popPLaylist, listGroup, "mnuImportStations", AddedPicture::Import,
+                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+  self->mnuExportStations = add(main.popPLaylist, listGroup, "mnuExportStations", AddedPicture::Export,
+                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
 
   auto* find = new QShortcut(QKeySequence::Find, &main);
   find->setObjectName(QStringLiteral("shortcutFindStations"));
@@ -107,7 +125,7 @@ FindStationsWindow* StationDirectoryActions::FindStations() {
   w->show();
   w->raise();
   w->activateWindow();
-  w->txtName->setFocus(Qt::OtherFocusReason);
+  w->FocusSearchField();
   return w;
 }
 
@@ -127,15 +145,20 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
   for (const QString& path : paths) {
     const QString shown = QFileInfo(path).fileName();
     QFile file(path);
+    // A file that cannot be read is one refused entry, in its place among the others.
+    const auto refuseFile = [&all, &shown](const char* reason) {
+      ++all.refused;
+      all.refusedEntries.push_back({shown.toStdString(), reason});
+    };
     if (!file.open(QIODevice::ReadOnly)) {
-      ++report.refused;
+      refuseFile("unreadable");
       report.problems << QStringLiteral("Could not read %1: %2").arg(shown, file.errorString());
       continue;
     }
     // One byte past the limit tells a file at the limit from a larger one.
     const QByteArray content = file.read(static_cast<qint64>(directory::kMaxPlaylistBytes) + 1);
     if (content.size() > static_cast<qsizetype>(directory::kMaxPlaylistBytes)) {
-      ++report.refused;
+      refuseFile("too long");
       report.problems << QStringLiteral("%1 is larger than 4 MiB and was not read.").arg(shown);
       continue;
     }
@@ -143,13 +166,14 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     PlaylistFormat format = directory::FormatFromFileName(path.toStdString());
     if (format == PlaylistFormat::Unknown) format = directory::SniffFormat(bytes);
     if (format == PlaylistFormat::Unknown) {
-      ++report.refused;
+      refuseFile("unreadable");
       report.problems << QStringLiteral("%1 is not an M3U, PLS or XSPF playlist.").arg(shown);
       continue;
     }
     const ParsedPlaylist parsed = directory::ParsePlaylist(bytes, format);
     all.stations.insert(all.stations.end(), parsed.stations.begin(), parsed.stations.end());
     all.refused += parsed.refused;
+    all.refusedEntries.insert(all.refusedEntries.end(), parsed.refusedEntries.begin(), parsed.refusedEntries.end());
   }
   return importParsed(all, report);
 }
@@ -167,6 +191,7 @@ ImportReport StationDirectoryActions::ImportDropped(const QMimeData& data) {
       urls.stations.push_back({{}, url.toString().toStdString()});  // named after its host
     } else {
       ++urls.refused;
+      urls.refusedEntries.push_back({url.toString().toStdString(), "not http(s)"});
     }
   }
   if (!files.isEmpty()) report = ImportFiles(files);
@@ -174,6 +199,7 @@ ImportReport StationDirectoryActions::ImportDropped(const QMimeData& data) {
   report.added += fromUrls.added;
   report.alreadyThere += fromUrls.alreadyThere;
   report.refused += fromUrls.refused;
+  report.refusedEntries << fromUrls.refusedEntries;
   report.problems << fromUrls.problems;
   return report;
 }
@@ -182,12 +208,15 @@ ImportReport StationDirectoryActions::importParsed(const ParsedPlaylist& parsed,
   StationList& stations = main_.Stations();
   const directory::ImportPlan plan = stations.PlanImport(parsed);
   report.alreadyThere += plan.alreadyThere;
-  report.refused += plan.refused;
+  report.refused += plan.refused - static_cast<int>(plan.refusedEntries.size());
+  for (const directory::RefusedEntry& entry : plan.refusedEntries) {
+    report.Refuse(QString::fromStdString(entry.entry), QString::fromStdString(entry.reason));
+  }
   int lastRow = -1;
   for (const StationEntry& station : plan.toAdd) {
     try {
       if (stations.Add(station) != StationList::Refusal::None) {
-        ++report.refused;
+        report.Refuse(QString::fromStdString(station.name), QStringLiteral("unreadable"));
         continue;
       }
       lastRow = static_cast<int>(stations.Count()) - 1;

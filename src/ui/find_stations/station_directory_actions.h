@@ -24,7 +24,10 @@ struct ImportReport {
   int alreadyThere = 0;
   int refused = 0;
   QStringList problems;  // one line per file that could not be read, or a failed write
+  QStringList refusedEntries;  // "entry — reason" for each refused one, in import order
+  static constexpr int kRefusedShown = 20;  // the notice lists this many, then "and N more"
   QString Text() const;  // the notice shown after an import
+  void Refuse(const QString& entry, const QString& reason);
 };
 
 class StationDirectoryActions : public QObject {

@@ -16,18 +16,23 @@ constexpr qreal kGrid = 24.0;
 
 using DrawFunction = void (*)(QPainter&);
 
+enum class Badge { None, Check, Radio };
+void DrawBadge(QPainter& p, Badge badge, bool on);
+
 class DrawnIconEngine : public QIconEngine {
  public:
-  explicit DrawnIconEngine(DrawFunction draw) : draw_(draw) {}
+  explicit DrawnIconEngine(DrawFunction draw, Badge badge = Badge::None) : draw_(draw), badge_(badge) {}
 
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(rect.width(), rect.height());
     painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
     painter->scale(side / kGrid, side / kGrid);
     if (mode == QIcon::Disabled) painter->setOpacity(0.4);
-    draw_(*painter);
+    if (draw_ != nullptr) draw_(*painter);
+    if (draw_ == nullptr) painter->translate(-6, -6);  // a badge alone sits in the middle
+    if (badge_ != Badge::None) DrawBadge(*painter, badge_, state == QIcon::On);
     painter->restore();
   }
 
@@ -39,15 +44,16 @@ class DrawnIconEngine : public QIconEngine {
     return pixmap;
   }
 
-  QIconEngine* clone() const override { return new DrawnIconEngine(draw_); }
+  QIconEngine* clone() const override { return new DrawnIconEngine(draw_, badge_); }
   QString key() const override { return QStringLiteral("OrvantaDrawnIcon"); }
 
  private:
   DrawFunction draw_;
+  Badge badge_;
 };
 
-QIcon Drawn(DrawFunction draw) {
-  return QIcon(new DrawnIconEngine(draw));
+QIcon Drawn(DrawFunction draw, Badge badge = Badge::None) {
+  return QIcon(new DrawnIconEngine(draw, badge));
 }
 
 // A dark outline keeps the light pictures readable on light menus and the dark ones on our
@@ -208,6 +214,90 @@ void DrawEditFile(QPainter& p) {
   p.restore();
 }
 
+// The check state of a menu item on its picture, readable on light and dark menus alike: a
+// light box with a dark rim, ticked in green; a ring, filled in green, for one-of-many items.
+void DrawBadge(QPainter& p, Badge badge, bool on) {
+  const QRectF box(12.5, 12.5, 11, 11);
+  p.setPen(QPen(kOutline, 1.4));
+  p.setBrush(on ? kGreen : kPaper);
+  if (badge == Badge::Radio) {
+    p.drawEllipse(box);
+    if (on) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(box.adjusted(3.5, 3.5, -3.5, -3.5));
+    }
+    return;
+  }
+  p.drawRoundedRect(box, 2, 2);
+  if (on) {
+    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({{15.0, 18.0}, {17.5, 20.5}, {21.5, 15.0}}));
+  }
+}
+
+void DrawRecord(QPainter& p) {
+  QPainterPath ring;
+  ring.addEllipse(QRectF(2, 2, 20, 20));
+  Fill(p, ring, kPaper);
+  QPainterPath dot;
+  dot.addEllipse(QRectF(6, 6, 12, 12));
+  Fill(p, dot, kRed);
+}
+
+void DrawSleep(QPainter& p) {
+  // A crescent moon and a small star.
+  QPainterPath moon;
+  moon.addEllipse(QRectF(2, 3, 18, 18));
+  QPainterPath bite;
+  bite.addEllipse(QRectF(8, 0, 16, 16));
+  Fill(p, moon.subtracted(bite), kAmber);
+  Fill(p, Polygon({{18, 14}, {19.2, 16.8}, {22, 18}, {19.2, 19.2}, {18, 22}, {16.8, 19.2}, {14, 18}, {16.8, 16.8}}),
+       kPaper);
+}
+
+void DrawFind(QPainter& p) {
+  // A magnifying glass.
+  p.setPen(QPen(kOutline, 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
+  p.setPen(QPen(kAmber, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
+  QPainterPath lens;
+  lens.addEllipse(QRectF(2.5, 2.5, 14, 14));
+  Fill(p, lens, kBlue);
+  p.setPen(QPen(QColor(200, 225, 250), 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(5.5, 5.5, 8, 8), 100 * 16, 70 * 16);
+}
+
+// A tray with an arrow into it (import) or out of it (export).
+void DrawTrayArrow(QPainter& p, bool in) {
+  Fill(p, Polygon({{2.5, 13}, {7, 13}, {9, 16}, {15, 16}, {17, 13}, {21.5, 13}, {21.5, 21.5}, {2.5, 21.5}}), kPaper);
+  const QPainterPath arrow = in ? Polygon({{9.5, 1.5}, {14.5, 1.5}, {14.5, 7}, {18, 7}, {12, 13.5}, {6, 7}, {9.5, 7}})
+                                : Polygon({{9.5, 13.5}, {14.5, 13.5}, {14.5, 8}, {18, 8}, {12, 1.5}, {6, 8}, {9.5, 8}});
+  Fill(p, arrow, in ? kGreen : kBlue);
+}
+
+void DrawImport(QPainter& p) { DrawTrayArrow(p, true); }
+void DrawExport(QPainter& p) { DrawTrayArrow(p, false); }
+
+void DrawNotify(QPainter& p) {
+  // A bell.
+  QPainterPath bell;
+  bell.moveTo(12, 2.5);
+  bell.cubicTo(17, 2.5, 18.5, 7, 18.5, 11);
+  bell.lineTo(18.5, 15);
+  bell.lineTo(21, 18);
+  bell.lineTo(3, 18);
+  bell.lineTo(5.5, 15);
+  bell.lineTo(5.5, 11);
+  bell.cubicTo(5.5, 7, 7, 2.5, 12, 2.5);
+  Fill(p, bell, kAmber);
+  QPainterPath clapper;
+  clapper.addEllipse(QRectF(9.5, 18, 5, 4));
+  Fill(p, clapper, kAmber);
+}
+
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
   p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -249,6 +339,26 @@ QList<QIcon> MakeImgList32() {
   list[kPicDelete] = Drawn(DrawDelete);
   list[kPicEditFile] = Drawn(DrawEditFile);
   return list;
+}
+
+QIcon AddedItemPicture(AddedPicture which) {
+  switch (which) {
+    case AddedPicture::Record:
+      return Drawn(DrawRecord, Badge::Check);
+    case AddedPicture::Sleep:
+      return Drawn(DrawSleep);
+    case AddedPicture::SleepTime:
+      return Drawn(nullptr, Badge::Radio);
+    case AddedPicture::Find:
+      return Drawn(DrawFind);
+    case AddedPicture::Import:
+      return Drawn(DrawImport);
+    case AddedPicture::Export:
+      return Drawn(DrawExport);
+    case AddedPicture::Notify:
+      return Drawn(DrawNotify, Badge::Check);
+  }
+  return {};
 }
 
 QIcon ApplicationIcon() {

@@ -110,6 +110,11 @@ QFont WindowFont(bool bold) {
   return f;
 }
 
+QString RecordingMarkStyle() {
+  return QStringLiteral(
+      "color: #ffffff; background: #d32f2f; border-radius: 2px; font-weight: bold; font-size: 9px; padding: 0px 2px;");
+}
+
 void ApplyVisualStyle(QApplication& app) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   app.setPalette(DarkPalette());

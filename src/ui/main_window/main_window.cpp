@@ -45,6 +45,7 @@ constexpr int kMinWidth = 319;
 constexpr int kMinHeight = 290;
 constexpr int kMetaIntervalMs = 1500;
 constexpr int kSpectrumIntervalMs = 100;
+constexpr int kRecordingMarkWidth = 26;
 const QColor kLinkColour(46, 125, 50);  // 3308846 as 0x00BBGGRR
 
 // Keeps children where their anchors say when their parent changes size, the way the window
@@ -179,6 +180,8 @@ void TfrmMain::BuildLayout() {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setToolTip(hint);
+    // A long title or address ends in "…" instead of being cut mid-letter.
+    label->setElided(true);
     grpAnchors->Place(label, {7, top, 370, 13}, kTopAligned);
     return label;
   };
@@ -190,6 +193,12 @@ void TfrmMain::BuildLayout() {
   lblStreamUrl =
       makeInfoLabel("lblStreamUrl", QStringLiteral("Stream url:"), QStringLiteral("Click to visit"), 41);
   lblStreamUrl->setCursor(Qt::PointingHandCursor);
+  lblRec = Named(new QLabel(QStringLiteral("REC"), grpAbout), "lblRec");
+  lblRec->setStyleSheet(RecordingMarkStyle());
+  lblRec->setAlignment(Qt::AlignCenter);
+  lblRec->setToolTip(QStringLiteral("Recording"));
+  grpAnchors->Place(lblRec, {377 - kRecordingMarkWidth, 15, kRecordingMarkWidth, 13}, Qt::TopEdge | Qt::RightEdge);
+  lblRec->hide();
   connect(lblInfo, &ClickLabel::clicked, this, [this] { lblInfoClick(lblInfo); });
   connect(lblStreamUrl, &ClickLabel::clicked, this, [this] { lblStreamUrlClick(); });
 

@@ -103,6 +103,7 @@ class TfrmMain : public QMainWindow {
   ClickLabel* lblInfo = nullptr;
   ClickLabel* lblGenre = nullptr;
   ClickLabel* lblStreamUrl = nullptr;
+  QLabel* lblRec = nullptr;  // the red "REC" mark at the end of the title line while recording
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* cmdPlay = nullptr;
   QPushButton* cmdPause = nullptr;
@@ -184,6 +185,7 @@ class TfrmMain : public QMainWindow {
   void StartRecording();
   void StopRecording();
   void tmrRecordTimer();
+  void ShowRecordingMarks();  // the window's and the widget's mark as the recorder is
   QString RecordFolder() const;
   void SetSleepTimer(int minutes);  // 0: off
   void tmrSleepTimer();
@@ -205,12 +207,21 @@ class TfrmMain : public QMainWindow {
   // A stream the engine has released by itself (it ended for good) ends in "No stream".
   void CheckStreamEnded();
   void RepaintSpectrumBoxes();
+  // The texts of no stream: the designed captions; what the tags wrote elsewhere goes too.
+  void ShowNoStreamTexts();
+  // "Connecting…" in the info line while Play waits; the normal texts once it is through.
+  void ShowConnectingText();
+  void EndWaitTexts();
+  static inline const QString kInfoDesignText = QStringLiteral("Now playing:");
 
   // ---- station list (main_window_stations.cpp) ----
   // The stations; lstPlaylist shows their names in the list's order and follows its changes.
   StationList& Stations() { return stations_; }
   void LoadStationList();
   void SelectCurrentStation();
+  // Marks (bold, green, a play triangle) the entry of the station that plays; the selection stays.
+  void MarkPlayingStation();
+  int PlayingRow() const { return playingRow_; }
   void lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos);
   // Enter plays the selected station, Delete removes it; true when the key was one of them.
   bool lstPlaylistKeyDown(int key);
@@ -267,6 +278,13 @@ class TfrmMain : public QMainWindow {
   bool startPlacementPending_ = false;  // at the start position, the frame not yet known
   QTimer* frameWatch_ = nullptr;        // waits for the frame after the first show
   QString trayHintBase_;
+  int playingRow_ = -1;  // the entry MarkPlayingStation marked
+  bool waitTextsShown_ = false;            // "Connecting…" or "Loading" shown by a Play
+  bool applicationTitleFromTags_ = false;  // the poller has set the application title
+  QString applicationTitleBefore_;
+  QString applicationHintBefore_;
+  bool trayHintFromTags_ = false;
+  QString widgetStationFromTags_;  // the widget's station line as the poller wrote it
 };
 
 // Shows what the main loop shows when it starts: the first window whose creation finished.

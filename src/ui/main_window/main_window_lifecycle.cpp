@@ -23,6 +23,7 @@
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/find_stations/station_directory_actions.h"
 #include "ui/look/icons.h"
+#include "ui/widgets/menu_group.h"
 #include "ui/dialogs/notices.h"
 #include "ui/widgets/toggle_switch.h"
 
@@ -36,26 +37,6 @@ constexpr int kFrameWatchMs = 25;
 constexpr int kFrameWatchTicks = 120;
 constexpr int kTrayMenuIconPx = kSmallPictureSize;
 constexpr int kPlaylistMenuIconPx = kLargePictureSize;
-
-// Menus draw their pictures at the size the picture lists are drawn for, not the style's
-// 16 pixels. Based on Fusion, the base of our own look.
-class MenuPictureStyle : public QProxyStyle {
- public:
-  explicit MenuPictureStyle(int px) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), px_(px) {}
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_SmallIconSize) return px_;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-
- private:
-  int px_;
-};
-
-void SetMenuIconSize(QMenu* menu, int px) {
-  auto* style = new MenuPictureStyle(px);
-  style->setParent(menu);
-  menu->setStyle(style);
-}
 
 // The error box of an error nobody caught: its text, the application title, an
 // error icon.
@@ -263,6 +244,7 @@ void TfrmMain::popWidgetClick() {
   if (frmWidget == nullptr) {
     frmWidget = new TfrmWidget(*this);
     CreateWidgetSpectrum();
+    if (recorder) frmWidget->ShowRecording(true);
   }
   frmWidget->show();
   try {

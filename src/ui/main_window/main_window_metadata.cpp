@@ -1,5 +1,6 @@
 // The metadata poller: every tick reads the stream's tags afresh and overwrites the texts it
-// finds values for; nothing is ever cleared.
+// finds values for; within one stream nothing is cleared. When the stream goes (another Play,
+// Stop, a failed start, its end) the texts go back to their designed state.
 #include <QGroupBox>
 #include <QSystemTrayIcon>
 
@@ -23,22 +24,59 @@ void TfrmMain::tmrMetaTimer() {
       frmWidget->lblInfoW->setText(title);
       frmWidget->evFormResize();
     }
+    if (!applicationTitleFromTags_) {
+      applicationTitleBefore_ = ApplicationTitle();
+      applicationHintBefore_ = ApplicationHint();
+      applicationTitleFromTags_ = true;
+    }
     SetApplicationTitle(
         QString::fromStdU16String(ApplicationTitleText(*found.title, caption.toStdU16String())));
     SetApplicationHint(ApplicationTitle());
   }
   if (found.groupCaption) grpAbout->setTitle(QString::fromStdU16String(*found.groupCaption));
   if (found.widgetStation && frmWidget != nullptr) {
-    frmWidget->lblStationW->setText(QString::fromStdU16String(*found.widgetStation));
+    widgetStationFromTags_ = QString::fromStdU16String(*found.widgetStation);
+    frmWidget->lblStationW->setText(widgetStationFromTags_);
   }
   if (found.stationName && TrayIcon1 != nullptr) {
     const std::u16string hint =
         TrayHintText(caption.toStdU16String(), lblInfo->text().toStdU16String(), *found.stationName);
     SetTrayHint(QString::fromStdU16String(hint));
+    trayHintFromTags_ = true;
   }
   if (found.genreText) lblGenre->setText(QString::fromStdU16String(*found.genreText));
   if (found.streamUrlText) lblStreamUrl->setText(QString::fromStdU16String(*found.streamUrlText));
   if (found.streamUrlHint) lblStreamUrl->setToolTip(QString::fromStdU16String(*found.streamUrlHint));
+}
+
+}  // namespace orvanta
+
+namespace orvanta {
+
+void TfrmMain::ShowNoStreamTexts() {
+  lblInfo->setText(kInfoDesignText);
+  lblGenre->setText(QStringLiteral("Genre:"));
+  lblStreamUrl->setText(QStringLiteral("Stream url:"));
+  lblStreamUrl->setToolTip(QStringLiteral("Click to visit"));
+  grpAbout->setTitle(QStringLiteral("About radio station"));
+  if (applicationTitleFromTags_) {
+    SetApplicationTitle(applicationTitleBefore_);
+    SetApplicationHint(applicationHintBefore_);
+    applicationTitleFromTags_ = false;
+  }
+  if (trayHintFromTags_) {
+    SetTrayHint(windowTitle());
+    trayHintFromTags_ = false;
+  }
+  if (frmWidget != nullptr) {
+    frmWidget->lblInfoW->setText(kInfoDesignText);
+    // A station name the list wrote since belongs to the new station and stays.
+    if (!widgetStationFromTags_.isEmpty() && frmWidget->lblStationW->text() == widgetStationFromTags_) {
+      frmWidget->lblStationW->setText(windowTitle());
+    }
+    frmWidget->evFormResize();
+  }
+  widgetStationFromTags_.clear();
 }
 
 }  // namespace orvanta

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
@@ -23,6 +24,7 @@ namespace {
 const QString kPauseCaption = QStringLiteral("Pause");
 const QString kResumeCaption = QStringLiteral("Resume");
 const QString kConnectionLostText = QStringLiteral("Connection lost: the station stopped sending.");
+const QString kConnectingText = QStringLiteral("Connecting\u2026");
 
 }  // namespace
 
@@ -76,6 +78,7 @@ void TfrmMain::ConnectPlayback() {
   connect(&playback, &PlaybackController::connectingShown, this, [this] {
     connectingShown_.push_back(ProgressBar1->value());
     ProgressBar1->setRange(0, 0);  // busy
+    ShowConnectingText();
     if (frmWidget != nullptr) frmWidget->lblInfoW->setText(QStringLiteral("Loading: 0 %"));
   });
   connect(&playback, &PlaybackController::connectingEnded, this, [this](bool current, bool stopped) {
@@ -87,14 +90,21 @@ void TfrmMain::ConnectPlayback() {
   });
   connect(&playback, &PlaybackController::bufferFill, this, [this](DWORD fill) {
     ProgressBar1->setValue(std::clamp(static_cast<int>(static_cast<std::int32_t>(fill)), 0, 100));
+    if (fill <= 99) ShowConnectingText();
   });
   connect(&playback, &PlaybackController::bufferFillPumped, this, [this](DWORD fill) {
-    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
+    if (frmWidget != nullptr) {
+      frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
+      waitTextsShown_ = true;
+    }
   });
   connect(&playback, &PlaybackController::startFailed, this,
-          [](int code, const QString&, const QString& details) {
+          [this](int code, const QString&, const QString& details) {
+            ProgressBar1->setValue(0);  // no stream, as after Stop or the stream's end
             ReportAudioError(QStringLiteral("Error"), code, details);
           });
+  connect(&playback, &PlaybackController::textsReset, this, [this] { ShowNoStreamTexts(); });
+  connect(&playback, &PlaybackController::waitsOver, this, [this] { EndWaitTexts(); });
   connect(&playback, &PlaybackController::streamLost, this, [this] {
     ProgressBar1->setValue(0);
     lblInfo->setText(kConnectionLostText);
@@ -102,7 +112,28 @@ void TfrmMain::ConnectPlayback() {
   });
 }
 
+void TfrmMain::ShowConnectingText() {
+  // A title the new stream already sent stays.
+  if (lblInfo->text() == kInfoDesignText) lblInfo->setText(kConnectingText);
+  waitTextsShown_ = true;
+}
+
+void TfrmMain::EndWaitTexts() {
+  // Once every Play is out of its waits, the normal texts replace "Connecting…" and "Loading".
+  if (!waitTextsShown_ || playback.playing()) return;
+  waitTextsShown_ = false;
+  const QString title = playback.title();
+  if (lblInfo->text() == kConnectingText) {
+    lblInfo->setText(title.isEmpty() ? kInfoDesignText : QString::fromStdU16String(NowPlayingText(title.toStdU16String())));
+  }
+  if (frmWidget != nullptr && frmWidget->lblInfoW->text().startsWith(QStringLiteral("Loading: "))) {
+    frmWidget->lblInfoW->setText(title.isEmpty() ? kInfoDesignText : title);
+    frmWidget->evFormResize();
+  }
+}
+
 void TfrmMain::ShowPlaybackState() {
+  MarkPlayingStation();
   SetPauseCaptions(playback.pauseHeld() ? kResumeCaption : kPauseCaption);
   if (playback.running() != spectrumRunning_) {
     spectrumRunning_ = playback.running();

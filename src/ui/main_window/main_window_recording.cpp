@@ -2,6 +2,7 @@
 // Stop, another station, the stream's end, Exit or a failed write end it.
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QTimer>
@@ -13,7 +14,9 @@
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/main_window/main_window.h"
+#include "ui/desktop_widget/desktop_widget.h"
 #include "ui/dialogs/notices.h"
+#include "ui/widgets/labels.h"
 
 namespace orvanta {
 namespace {
@@ -86,7 +89,18 @@ void TfrmMain::StartRecording() {
     connect(tmrRecord, &QTimer::timeout, this, [this] { tmrRecordTimer(); });
   }
   tmrRecord->start();
+  ShowRecordingMarks();
   UpdateTrayHint();
+}
+
+void TfrmMain::ShowRecordingMarks() {
+  const bool recording = recorder != nullptr;
+  if (lblRec != nullptr) {
+    lblRec->setVisible(recording);
+    // The title ends before the mark instead of running under it.
+    lblInfo->setContentsMargins(0, 0, recording ? lblRec->width() + 3 : 0, 0);
+  }
+  if (frmWidget != nullptr) frmWidget->ShowRecording(recording);
 }
 
 void TfrmMain::StopRecording() {
@@ -97,6 +111,7 @@ void TfrmMain::StopRecording() {
     recorder.reset();
   }
   if (popRecord != nullptr) popRecord->setChecked(false);
+  ShowRecordingMarks();
   UpdateTrayHint();
 }
 

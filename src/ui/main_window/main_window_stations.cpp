@@ -1,6 +1,9 @@
 // Station list: loading, selecting the current station, the mouse, previous/next, delete,
 // add and hand editing. StationList keeps the stations and the settings file's [urls]; the
 // list box shows its names and holds the selection.
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QListWidget>
 #include <QPushButton>
 #include <string>
@@ -19,6 +22,7 @@
 namespace orvanta {
 namespace {
 
+const QColor kPlayingStationColour(129, 199, 132);  // the logo's green, lighter for the dark list
 const QString kDefaultStationName = QStringLiteral("Радиостанция1");
 
 void StationNotice(const QString& text) {
@@ -58,10 +62,44 @@ void TfrmMain::LoadStationList() {
         if (row < lstPlaylist->count()) delete lstPlaylist->takeItem(row);
         break;
     }
+    MarkPlayingStation();
   });
   try {
     stations_.Load({kDefaultStationName.toStdString(), build::kDefaultStationUrl});
   } catch (...) {
+  }
+}
+
+void TfrmMain::MarkPlayingStation() {
+  // The selection is the user's; the mark says which entry sounds. The selected entry when it
+  // has the playing address, else the last one with it, as SelectCurrentStation picks.
+  int playing = -1;
+  if (playback.state() != PlaybackController::State::Stopped && !playback.url().isEmpty()) {
+    const std::string url = playback.url().toStdString();
+    const int selected = ItemIndex();
+    try {
+      if (selected >= 0 && stations_.Url(static_cast<std::size_t>(selected), "") == url) {
+        playing = selected;
+      } else {
+        playing = stations_.LastIndexOfUrl(url);
+      }
+    } catch (...) {
+    }
+  }
+  if (playing >= 0 && playing == playingRow_ && playing < lstPlaylist->count() &&
+      lstPlaylist->item(playing)->font().bold()) {
+    return;
+  }
+  playingRow_ = playing;
+  for (int row = 0; row < lstPlaylist->count(); ++row) {
+    QListWidgetItem* item = lstPlaylist->item(row);
+    const bool mark = row == playing;
+    QFont font = lstPlaylist->font();
+    font.setBold(mark);
+    item->setFont(font);
+    item->setForeground(mark ? QBrush(kPlayingStationColour) : QBrush());
+    item->setData(StationListBox::kPlayingRole, mark ? QVariant(true) : QVariant());
+    item->setData(Qt::AccessibleDescriptionRole, mark ? QStringLiteral("playing") : QVariant());
   }
 }
 
@@ -79,7 +117,10 @@ void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
     StationNotice(QStringLiteral("Station list is empty!"));
     return;
   }
+  auto* stations = qobject_cast<StationListBox*>(lstPlaylist);
   if (button == Qt::LeftButton) {
+    // A click that hits no station does nothing.
+    if (stations != nullptr && stations->ItemAtPos(pos) >= lstPlaylist->count()) return;
     if (ItemIndex() < 0) return;
     PlaySelectedStation();
     const int selected = ItemIndex();
@@ -89,7 +130,6 @@ void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
   }
   // Right or middle: select what is under the pointer, so the list's menu acts on it. Below
   // the last item nothing stays selected.
-  auto* stations = qobject_cast<StationListBox*>(lstPlaylist);
   SetItemIndex(stations != nullptr ? stations->ItemAtPos(pos) : lstPlaylist->count());
 }
 

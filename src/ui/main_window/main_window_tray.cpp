@@ -1,5 +1,5 @@
 // The later tray items (recording, the sleep timer), in the one group of added items behind
-// a separator after Exit, and the extras the tray hint shows for them.
+// its separator before Exit's, and the extras the tray hint shows for them.
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/main_window/main_window.h"
+#include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 
 namespace orvanta {
@@ -21,19 +22,23 @@ constexpr int kFadingTickMs = 100;
 }  // namespace
 
 void TfrmMain::BuildExtraTrayItems() {
-  // With the other added items: one group behind one separator, after Exit.
-  popSepExtras = AddedItemsSeparator(popTray, QStringLiteral("popSepExtras"));
-  popRecord = popTray->addAction(QStringLiteral("Record"));
+  // With the other added items: one group behind one separator, Exit still last.
+  const QString extras = QStringLiteral("popSepExtras");
+  popSepExtras = AddedItemsSeparator(popTray, extras);
+  popRecord = new QAction(AddedItemPicture(AddedPicture::Record), QStringLiteral("Record"), popTray);
   popRecord->setObjectName(QStringLiteral("popRecord"));
   popRecord->setCheckable(true);
+  AddToAddedItems(popTray, extras, popRecord);
   connect(popRecord, &QAction::triggered, this, [this] { popRecordClick(); });
 
   popSleep = new QMenu(QStringLiteral("Sleep timer"), popTray);
   popSleep->setObjectName(QStringLiteral("popSleep"));
+  popSleep->setIcon(AddedItemPicture(AddedPicture::Sleep));
+  SetMenuIconSize(popSleep, kSmallPictureSize);
   auto* group = new QActionGroup(popSleep);
   for (const int minutes : kSleepMinutes) {
-    QAction* action =
-        popSleep->addAction(minutes == 0 ? QStringLiteral("Off") : QStringLiteral("%1 minutes").arg(minutes));
+    QAction* action = popSleep->addAction(AddedItemPicture(AddedPicture::SleepTime),
+                                          minutes == 0 ? QStringLiteral("Off") : QStringLiteral("%1 minutes").arg(minutes));
     action->setObjectName(QStringLiteral("popSleep%1").arg(minutes));
     action->setCheckable(true);
     action->setChecked(minutes == 0);
@@ -41,7 +46,8 @@ void TfrmMain::BuildExtraTrayItems() {
     connect(action, &QAction::triggered, this, [this, minutes] { SetSleepTimer(minutes); });
     popSleepTimes.append(action);
   }
-  popTray->addMenu(popSleep)->setObjectName(QStringLiteral("popSleepMenu"));
+  popSleep->menuAction()->setObjectName(QStringLiteral("popSleepMenu"));
+  AddToAddedItems(popTray, extras, popSleep->menuAction());
 
   tmrSleep = new QTimer(this);
   tmrSleep->setObjectName(QStringLiteral("tmrSleep"));

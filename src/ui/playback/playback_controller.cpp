@@ -84,14 +84,19 @@ void PlaybackController::Play(const QString& url) {
   emit releasing();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(channel_);
   channel_ = 0;  // nothing to stop or pause while connecting
+  url_ = url;
+  // Another stream: nothing the old one sent may be shown as this one's.
+  ResetTexts();
   connecting_ = false;  // an older Play still connecting is superseded
   const int play = ++playCount_;
   const int stopsBefore = stopCount_;
   ++playDepth_;
   struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{playDepth_};
+    PlaybackController& controller;
+    ~Leave() {
+      if (--controller.playDepth_ == 0) emit controller.waitsOver();
+    }
+  } leave{*this};
 
   HSTREAM created = 0;
   AudioEngine::CreateFailure failure;
@@ -100,6 +105,7 @@ void PlaybackController::Play(const QString& url) {
   channel_ = created;
   if (channel_ == 0) {
     const QString reason = QString::fromStdString(failure.reason);
+    ResetTexts();
     emit startFailed(failure.code, reason,
                      QString::fromStdU16String(
                          ComposeStreamErrorDetails(url.toStdU16String(), reason.toStdU16String(), failure.code)));
@@ -257,6 +263,7 @@ void PlaybackController::CheckStreamEnded() {
   channel_ = 0;
   pauseHeld_ = false;
   running_ = false;
+  ResetTexts();
   emit streamLost();
   Announce();
 }
@@ -282,6 +289,7 @@ void PlaybackController::Stop() {
   connecting_ = false;
   pauseHeld_ = false;
   running_ = false;
+  ResetTexts();
   Announce();
 }
 
@@ -326,6 +334,11 @@ void PlaybackController::ForgetTags() {
   stationName_.clear();
   if (hadTags) emit tagsChanged(tags_);
   if (hadTitle) emit titleChanged(title_);
+}
+
+void PlaybackController::ResetTexts() {
+  ForgetTags();
+  emit textsReset();
 }
 
 }  // namespace orvanta

@@ -42,6 +42,8 @@ class PlaybackController : public QObject {
   bool running() const { return running_; }
   // A Play is inside its waits.
   bool playing() const { return playDepth_ > 0; }
+  // The address the last Play opened (what plays unless the state is Stopped).
+  QString url() const { return url_; }
 
   // ---- commands ----
   // Frees what plays, connects to `url` off the UI thread, waits for the buffer, plays.
@@ -100,6 +102,12 @@ class PlaybackController : public QObject {
   // The tags changed (a poll found other ones, or a new stream dropped the old ones).
   void tagsChanged(const orvanta::TagDisplay& tags);
   void titleChanged(const QString& title);
+  // What the stream before sent no longer holds: a Play begins, a Stop, a start that failed,
+  // the stream's end. The tags are already empty; the texts shown from them go back to their
+  // designed state. Within one stream nothing is ever cleared.
+  void textsReset();
+  // Every Play is out of its waits (also one that ended early): what stood for the wait goes.
+  void waitsOver();
 
  private:
   struct PendingCreate;
@@ -109,6 +117,7 @@ class PlaybackController : public QObject {
   void BufferingWait();
   void Announce();  // changed(), and stateChanged() when the state differs
   void ForgetTags();
+  void ResetTexts();  // ForgetTags(), then textsReset()
 
   AudioEngine& engine_;
   HSTREAM channel_ = 0;
@@ -123,6 +132,7 @@ class PlaybackController : public QObject {
   std::vector<std::pair<std::thread, std::shared_ptr<PendingCreate>>> creates_;
   std::optional<float> volume_;
   State announced_ = State::Stopped;
+  QString url_;
   TagDisplay tags_;  // what the stream has sent so far, each field the latest value
   QString title_;
   QString stationName_;

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -15,6 +16,37 @@
 namespace orvanta {
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void ClickLabel::setElided(bool elided) {
+  elided_ = elided;
+  update();
+}
+
+QString ClickLabel::DisplayedText() const {
+  if (!elided_) return text();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+bool ClickLabel::event(QEvent* event) {
+  if (elided_ && event->type() == QEvent::ToolTip && DisplayedText() != text()) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString hint = toolTip().isEmpty() ? text() : text() + QLatin1Char('\n') + toolTip();
+    QToolTip::showText(help->globalPos(), hint, this);
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent* event) {
+  if (!elided_) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  painter.setFont(font());
+  painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, DisplayedText());
+}
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton;

@@ -17,15 +17,25 @@ class ClickLabel : public QLabel {
  public:
   explicit ClickLabel(const QString& text, QWidget* parent = nullptr);
 
+  // One line that ends in "…" when the text is wider than the label; text() stays whole and
+  // the tooltip shows it whole above the label's own hint.
+  void setElided(bool elided);
+  bool isElided() const { return elided_; }
+  // The line as drawn (elided or not).
+  QString DisplayedText() const;
+
  signals:
   void clicked();
 
  protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool pressed_ = false;
+  bool elided_ = false;
 };
 
 // A word-wrapping click label that shows only whole lines: when its text needs more lines

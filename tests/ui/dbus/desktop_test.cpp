@@ -266,8 +266,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     for (QAction* action : window->popTray->actions()) names << action->objectName();
     EXPECT_EQ(names,
               QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                           "popStop", "popSep2", "popExit", "popSepExtras", "popRecord", "popSleepMenu",
-                           "popFindStations", "popImportStations", "popExportStations", "popNotify"}));
+                           "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popFindStations",
+                           "popImportStations", "popExportStations", "popNotify", "popSep2", "popExit"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
@@ -282,8 +282,9 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
   QStringList names;
   for (QAction* action : window->popTray->actions()) names << action->objectName();
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
-                                "popPause", "popStop", "popSep2", "popExit", "popSepExtras", "popRecord",
-                                "popSleepMenu", "popFindStations", "popImportStations", "popExportStations"}));
+                                "popPause", "popStop", "popSepExtras", "popRecord", "popSleepMenu",
+                                "popFindStations", "popImportStations", "popExportStations", "popSep2",
+                                "popExit"}));
 }
 
 }  // namespace

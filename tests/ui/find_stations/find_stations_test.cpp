@@ -211,6 +211,62 @@ TEST_F(FindStationsTest, ListenPlaysThroughPlayWithoutAdding) {
   }));
 }
 
+// The window from the keyboard: Enter on a result listens (and the list marks the playing
+// entry), Ctrl+Enter adds, Ctrl+F goes back to the name with its text selected, Tab follows
+// the layout, Esc closes.
+TEST_F(FindStationsTest, KeyboardListensAddsFindsAgainAndCloses) {
+  FakeDirectory& directory = Directory(JazzConfig());
+  FindStationsWindow& w = Open(directory);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_TRUE(w.txtName->hasFocus());
+  ASSERT_TRUE(Search(w, QStringLiteral("Jazz 5")));
+  const int row = RowOf(w, QStringLiteral("Jazz 545"));
+  ASSERT_GE(row, 0);
+  w.tblResults->setFocus();
+  w.tblResults->selectRow(row);
+  const int before = window->lstPlaylist->count();
+
+  QTest::keyClick(w.tblResults, Qt::Key_Return);
+  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL"),
+            std::vector<std::string>{"StreamCreateURL(http://127.0.0.1:9/jazz545,0,0x80940000)"});
+  EXPECT_EQ(window->lstPlaylist->count(), before);
+  EXPECT_EQ(window->PlayingRow(), -1);  // not in the list
+
+  QTest::keyClick(w.tblResults, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(settings->ReadString("urls", "Jazz 545", "-"), "http://127.0.0.1:9/jazz545");
+  ASSERT_EQ(window->lstPlaylist->count(), before + 1);
+  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL").size(), 1u);  // adding does not play
+  // Added while it plays: now its entry is marked.
+  window->tmrMetaTimer();
+  window->MarkPlayingStation();
+  EXPECT_EQ(window->PlayingRow(), before);
+
+  // Ctrl+F: the name field, its text selected, so typing replaces it.
+  QTest::keyClick(w.tblResults, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(w.txtName->hasFocus());
+  EXPECT_EQ(w.txtName->selectedText(), QStringLiteral("Jazz 5"));
+  QTest::keyClicks(w.txtName, QStringLiteral("aac"));
+  EXPECT_EQ(w.txtName->text(), QStringLiteral("aac"));
+
+  // Tab goes through the fields, Search, the results, then the buttons, as laid out.
+  std::vector<QWidget*> order;
+  QWidget* at = w.txtName;
+  for (int i = 0; i < 9; ++i) {
+    order.push_back(at);
+    at = at->nextInFocusChain();
+    while (at->focusPolicy() == Qt::NoFocus || !(at->focusPolicy() & Qt::TabFocus) || !at->isVisibleTo(&w)) {
+      at = at->nextInFocusChain();
+    }
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{w.txtName, w.txtTag, w.txtCountry, w.txtLanguage, w.cmdSearch,
+                                          w.tblResults, w.cmdMore, w.cmdListen, w.cmdAdd}));
+
+  QTest::keyClick(w.txtName, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(FindStationsTest, EachBadAnswerGetsItsMessage) {
   QJsonArray mixed{
       DirectoryEntry(QStringLiteral("Good One"), QStringLiteral("http://127.0.0.1:9/1"), 3),
@@ -409,10 +465,10 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
   EXPECT_EQ(tray, (QStringList{QStringLiteral("Show\\hide main window"), QStringLiteral("Reset position"),
                                QStringLiteral("Widget"), QStringLiteral("About"), QStringLiteral("-"),
                                QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop"),
-                               QStringLiteral("-"), QStringLiteral("Exit"), QStringLiteral("-"),
-                               QStringLiteral("Record"), QStringLiteral("Sleep timer"),
+                               QStringLiteral("-"), QStringLiteral("Record"), QStringLiteral("Sleep timer"),
                                QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),
-                               QStringLiteral("Export stations...")}));
+                               QStringLiteral("Export stations..."), QStringLiteral("-"),
+                               QStringLiteral("Exit")}));
   QStringList list;
   for (QAction* a : window->popPLaylist->actions())
     list << (a->isSeparator() ? QStringLiteral("-") : a->text());

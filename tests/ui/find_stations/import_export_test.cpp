@@ -89,7 +89,7 @@ TEST_F(ImportExportTest, EachFormatAddsNewStationsAndCountsTheRest) {
                                 {"Jazz (2)", "http://jazz2.example/"},
                                 {"plain.example", "http://plain.example:8000/stream"},
                                 {"Радио \"Ретро\" - 101,1", "http://pls.example/1"},
-                                {"(Brackets] & ;semi", "http://xspf.example/a"},
+                                {"(Brackets) & ;semi", "http://xspf.example/a"},
                                 {"\u2018Quoted\u2019", "http://xspf.example/b"},
                                 {kLongName, "http://xspf.example/c"}}));
   EXPECT_EQ(window->ItemIndex(), 7);  // the last one added is selected
@@ -100,7 +100,34 @@ TEST_F(ImportExportTest, EachFormatAddsNewStationsAndCountsTheRest) {
   EXPECT_EQ(again.added, 0);
   EXPECT_EQ(again.alreadyThere, 8);
   EXPECT_EQ(Listed(), before);
-  EXPECT_EQ(again.Text(), QStringLiteral("Stations added: 0\nAlready in the list: 8\nRefused: 3"));
+  // The refused entries are named, each with its reason.
+  EXPECT_EQ(again.Text(), QStringLiteral("Stations added: 0\nAlready in the list: 8\nRefused: 3\n"
+                                         "  Local file \u2014 not http(s)\n"
+                                         "  Refused \u2014 not http(s)\n"
+                                         "  No file \u2014 no address"));
+  EXPECT_EQ(report.refusedEntries, (QStringList{QStringLiteral("Local file \u2014 not http(s)"),
+                                                QStringLiteral("Refused \u2014 not http(s)"),
+                                                QStringLiteral("No file \u2014 no address"),
+                                                QStringLiteral("missing.m3u \u2014 unreadable")}));
+}
+
+TEST_F(ImportExportTest, SummaryListsTwentyRefusedEntriesThenHowManyMore) {
+  Start();
+  std::string m3u = "#EXTM3U\n";
+  for (int i = 1; i <= 23; ++i) m3u += "#EXTINF:-1,Bad " + std::to_string(i) + "\nftp://bad.example/" + std::to_string(i) + "\n";
+  m3u += "#EXTINF:-1,Long\nhttp://long.example/" + std::string(5000, 'x') + "\n";
+  const ImportReport report =
+      Actions().ImportFiles({WriteFile(QStringLiteral("bad.m3u"), QByteArray::fromStdString(m3u))});
+  EXPECT_EQ(report.refused, 24);
+  ASSERT_EQ(report.refusedEntries.size(), 24);
+  EXPECT_EQ(report.refusedEntries.front(), QStringLiteral("Bad 1 \u2014 not http(s)"));
+  EXPECT_EQ(report.refusedEntries.back(), QStringLiteral("Long \u2014 too long"));
+  const QStringList lines = report.Text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3 + 20 + 1);
+  EXPECT_EQ(lines[2], QStringLiteral("Refused: 24"));
+  EXPECT_EQ(lines[3], QStringLiteral("  Bad 1 \u2014 not http(s)"));
+  EXPECT_EQ(lines[22], QStringLiteral("  Bad 20 \u2014 not http(s)"));
+  EXPECT_EQ(lines[23], QStringLiteral("  and 4 more"));
 }
 
 TEST_F(ImportExportTest, LargeAndUnknownFilesAreRefused) {
@@ -137,7 +164,8 @@ TEST_F(ImportExportTest, DroppedFilesAndUrlsAreImported) {
   EXPECT_EQ(settings->ReadString("urls", "single.example", "-"), "https://single.example:8443/live.mp3");
   QCoreApplication::processEvents();  // the report comes once the drop is over
   EXPECT_EQ(NoticeTexts(),
-            std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1")});
+            std::vector<QString>{QStringLiteral("Stations added: 2\nAlready in the list: 0\nRefused: 1\n"
+                                                "  ftp://refused.example/ \u2014 not http(s)")});
 
   // A single URL dropped as text.
   QMimeData text;

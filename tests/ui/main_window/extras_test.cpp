@@ -33,25 +33,50 @@ std::vector<float> Volumes(const FakeEngine& engine, HSTREAM handle) {
   return out;
 }
 
-TEST_F(ExtrasTest, NewTrayItemsJoinTheOneGroupAfterExit) {
+TEST_F(ExtrasTest, NewTrayItemsJoinTheOneGroupBeforeExitsSeparator) {
   TfrmMain& w = Start();
   const QList<QAction*> actions = w.popTray->actions();
-  const auto exitAt = actions.indexOf(w.popExit);
-  ASSERT_GE(exitAt, 0);
-  ASSERT_GE(actions.size(), exitAt + 4);
-  EXPECT_TRUE(actions[exitAt + 1]->isSeparator());
-  EXPECT_EQ(actions[exitAt + 1]->objectName(), "popSepExtras");
-  EXPECT_EQ(actions[exitAt + 2], w.popRecord);
+  const auto stopAt = actions.indexOf(w.popStop);
+  ASSERT_GE(stopAt, 0);
+  ASSERT_GE(actions.size(), stopAt + 4);
+  EXPECT_TRUE(actions[stopAt + 1]->isSeparator());
+  EXPECT_EQ(actions[stopAt + 1]->objectName(), "popSepExtras");
+  EXPECT_EQ(actions[stopAt + 2], w.popRecord);
   EXPECT_TRUE(w.popRecord->isCheckable());
   EXPECT_EQ(w.popRecord->text(), "Record");
-  EXPECT_EQ(actions[exitAt + 3]->menu(), w.popSleep);
-  EXPECT_EQ(actions[exitAt + 3]->text(), "Sleep timer");
-  // No second separator: everything after it is one group.
-  for (qsizetype i = exitAt + 2; i < actions.size(); ++i) EXPECT_FALSE(actions[i]->isSeparator());
+  EXPECT_EQ(actions[stopAt + 3]->menu(), w.popSleep);
+  EXPECT_EQ(actions[stopAt + 3]->text(), "Sleep timer");
+  // Exit is last, behind its own separator; the group in between has no other separator.
+  ASSERT_EQ(actions.back(), w.popExit);
+  EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+  EXPECT_EQ(actions[actions.size() - 2]->objectName(), "popSep2");
+  for (qsizetype i = stopAt + 2; i < actions.size() - 2; ++i) EXPECT_FALSE(actions[i]->isSeparator());
   QStringList captions;
   for (QAction* a : w.popSleep->actions()) captions << a->text();
   EXPECT_EQ(captions, QStringList({"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"}));
   EXPECT_TRUE(SleepItem(w, 0)->isChecked());
+}
+
+TEST_F(ExtrasTest, CheckItemsShowTheirStateOnTheirPictures) {
+  TfrmMain& w = Start();
+  // Ticked and unticked look different at the menu's picture size, for the check items and
+  // the sleep timer's one-of-many items alike.
+  // The box sits in the picture's lower right corner; a one-of-many ring alone in its middle.
+  const std::pair<QAction*, QPoint> items[] = {
+      {w.popRecord, {18, 18}}, {SleepItem(w, 0), {12, 12}}, {SleepItem(w, 30), {12, 12}}};
+  for (const auto& [item, box] : items) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    const QImage off = item->icon().pixmap(QSize(24, 24), QIcon::Normal, QIcon::Off).toImage();
+    const QImage on = item->icon().pixmap(QSize(24, 24), QIcon::Normal, QIcon::On).toImage();
+    int differing = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) differing += off.pixel(x, y) != on.pixel(x, y);
+    }
+    EXPECT_GT(differing, 20);
+    // The unticked box is light, not a dark square on the dark menu.
+    const QColor inside = off.pixelColor(box);
+    EXPECT_GT(inside.lightness(), 180) << inside.name().toStdString();
+  }
 }
 
 TEST_F(ExtrasTest, SleepTimerFadesOutThenStopsAndLeavesTheSliderAlone) {

@@ -491,13 +491,13 @@ TEST_F(PollerTest, MetadataWithoutTitleLeavesTheTitleTexts) {
   EXPECT_EQ(window->grpAbout->title(), "About radio station");
 }
 
-TEST_F(PollerTest, NoStreamChangesNothingAndValuesStayUntilOverwritten) {
+TEST_F(PollerTest, StopShowsTheTextsOfNoStreamAndTheNextTickChangesNothing) {
   Playing({"StreamTitle='First';", HeaderBlock({"icy-genre:Rock"}), std::nullopt});
   window->tmrMetaTimer();
   window->cmdStopClick();
   window->tmrMetaTimer();
-  EXPECT_EQ(window->lblInfo->text(), "Now playing: First");
-  EXPECT_EQ(window->lblGenre->text(), "Genre: Rock");
+  EXPECT_EQ(window->lblInfo->text(), "Now playing:");
+  EXPECT_EQ(window->lblGenre->text(), "Genre:");
 }
 
 TEST_F(PollerTest, TrayHintIsCutTo127Characters) {

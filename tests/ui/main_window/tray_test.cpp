@@ -36,7 +36,7 @@ int OpaquePixels(const QImage& image) {
 struct MenuItem {
   const char* name;
   const char* caption;  // empty: separator
-  int picture;  // -1: none
+  int picture;  // -1: a picture of its own (an added item), not from the list
 };
 
 void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vector<MenuItem>& expected) {
@@ -51,7 +51,8 @@ void ExpectMenu(const QMenu* menu, const QList<QIcon>& pictures, const std::vect
     }
     EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].caption));
     if (expected[i].picture < 0) {
-      EXPECT_TRUE(action->icon().isNull()) << expected[i].name;
+      EXPECT_FALSE(action->icon().isNull()) << expected[i].name;
+      EXPECT_GT(OpaquePixels(Render(action->icon(), 24)), 24 * 24 / 8) << expected[i].name;
       continue;
     }
     EXPECT_EQ(Render(action->icon(), 24), Render(pictures[expected[i].picture], 24)) << expected[i].name;
@@ -69,15 +70,15 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popPlay", "Play", 3},
               {"popPause", "Pause", 4},
               {"popStop", "Stop", 5},
-              {"popSep2", "", 0},
-              {"popExit", "Exit", 6},
-              // Items added later join as one group behind one separator.
+              // Items added later join as one group behind one separator, Exit stays last.
               {"popSepExtras", "", 0},
               {"popRecord", "Record", -1},
               {"popSleepMenu", "Sleep timer", -1},
               {"popFindStations", "Find stations...", -1},
               {"popImportStations", "Import stations...", -1},
-              {"popExportStations", "Export stations...", -1}});
+              {"popExportStations", "Export stations...", -1},
+              {"popSep2", "", 0},
+              {"popExit", "Exit", 6}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},

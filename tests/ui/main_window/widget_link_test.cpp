@@ -46,7 +46,7 @@ TEST_F(WidgetLinkTest, BufferingWaitShowsTheFillInTheWidget) {
   engine.OnPass(2, [&] { during = widget.lblInfoW->text(); });
   window->cmdPlay->click();
   EXPECT_EQ(during, "Loading: 35 %");
-  EXPECT_EQ(widget.lblInfoW->text(), "Loading: 100 %");  // until the poller replaces it
+  EXPECT_EQ(widget.lblInfoW->text(), "Now playing:");  // the wait is over: no loading text left
 }
 
 TEST_F(WidgetLinkTest, StationCommandsLabelTheWidget) {

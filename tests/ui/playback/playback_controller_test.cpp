@@ -211,11 +211,38 @@ TEST_F(PlaybackControllerTest, TagsAndTitleAreSignalledOncePerChange) {
   EXPECT_EQ(controller.ReadTags().stationName, std::u16string(u"Blues"));
   EXPECT_EQ(heard.titles.size(), 3u);
 
-  // Stopped: the last tags stay and nothing is signalled.
+  // Stopped: what the stream sent goes, said once; a poll then finds nothing to say.
   controller.Stop();
   controller.PollTags();
-  EXPECT_EQ(heard.tags.size(), 4u);
-  EXPECT_EQ(controller.stationName(), "Blues");
+  EXPECT_EQ(heard.tags, (std::vector<QString>{"Jazz", "Jazz", "", "Blues", ""}));
+  EXPECT_EQ(controller.stationName(), "");
+  EXPECT_EQ(controller.title(), "");
+}
+
+// Each way a stream goes says so once, the tags already empty; a Play says it before it
+// connects, so nothing of the old stream is shown while the new one connects.
+TEST_F(PlaybackControllerTest, EveryEndOfAStreamResetsTheTexts) {
+  std::vector<std::string> resets;
+  std::string step;
+  QObject::connect(&controller, &PlaybackController::textsReset, [&] {
+    EXPECT_FALSE(controller.tags().title.has_value());
+    EXPECT_TRUE(controller.title().isEmpty());
+    resets.push_back(step);
+  });
+  step = "play";
+  controller.Play(kUrl);
+  step = "stop";
+  controller.Stop();
+  step = "failed start";
+  engine.createResults.push_back({0, BASS_ERROR_FILEOPEN});
+  controller.Play(kUrl);
+  step = "play again";
+  controller.Play(kUrl);
+  step = "end";
+  engine.EndStream(controller.channel());
+  controller.CheckStreamEnded();
+  EXPECT_EQ(resets, (std::vector<std::string>{"play", "stop", "failed start", "failed start", "play again", "end"}));
+  EXPECT_EQ(controller.url(), kUrl);
 }
 
 }  // namespace
