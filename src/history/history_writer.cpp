@@ -1,0 +1,98 @@
+#include "history/history_writer.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <utility>
+
+namespace orvanta::history {
+
+HistoryWriter::HistoryWriter(std::string path, int limit, OpenedHandler opened, std::function<void()> threadStart)
+    : path_(std::move(path)), limit_(std::max(limit, 1)) {
+  thread_ = std::thread([this, opened = std::move(opened), threadStart = std::move(threadStart)]() mutable {
+    Run(std::move(opened), std::move(threadStart));
+  });
+}
+
+HistoryWriter::~HistoryWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void HistoryWriter::Push(Command command) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(command));
+  }
+  wake_.notify_one();
+}
+
+void HistoryWriter::Add(const HistoryEntry& entry) {
+  Push(entry);
+}
+
+void HistoryWriter::SetPlayed(std::int64_t id, std::int64_t playedMs) {
+  Push(Played{id, playedMs});
+}
+
+void HistoryWriter::Clear() {
+  Push(ClearAll{});
+}
+
+void HistoryWriter::Flush() {
+  std::promise<void> done;
+  std::future<void> written = done.get_future();
+  Push(Barrier{&done});
+  written.wait();
+}
+
+void HistoryWriter::Run(OpenedHandler opened, std::function<void()> threadStart) {
+  if (threadStart) threadStart();
+  OpenResult result;
+  try {
+    HistoryStore::Opened read = store_.Open(path_);
+    result.ok = true;
+    result.entries = std::move(read.entries);
+    result.movedAside = std::move(read.movedAside);
+  } catch (const std::exception& error) {
+    result.error = error.what();
+  }
+  if (opened) opened(std::move(result));
+
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // ending, and everything is written
+    Command command = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    Execute(command);
+    lock.lock();
+  }
+}
+
+void HistoryWriter::Execute(Command& command) {
+  if (auto* barrier = std::get_if<Barrier>(&command)) {
+    barrier->done->set_value();
+    return;
+  }
+  if (!store_.IsOpen()) return;  // no history this time: the commands go nowhere
+  try {
+    if (auto* entry = std::get_if<HistoryEntry>(&command)) {
+      store_.Add(*entry);
+      store_.Trim(limit_);
+    } else if (auto* played = std::get_if<Played>(&command)) {
+      store_.SetPlayed(played->id, played->ms);
+    } else if (std::holds_alternative<ClearAll>(command)) {
+      store_.Clear();
+    }
+  } catch (const std::exception&) {
+    // A full disk loses this entry, not the program; the next write tries again.
+  }
+}
+
+}  // namespace orvanta::history
