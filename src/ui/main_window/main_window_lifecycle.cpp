@@ -22,6 +22,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/find_stations/station_directory_actions.h"
+#include "ui/history/install_history.h"
 #include "ui/look/icons.h"
 #include "ui/dialogs/notices.h"
 #include "ui/widgets/toggle_switch.h"
@@ -357,6 +358,8 @@ void TfrmMain::BuildTrayAndMenus() {
 
   // Finding, importing and exporting stations: menu items behind their own separator.
   StationDirectoryActions::Install(*this);
+  // The titles that played: kept from the start, shown in the History window.
+  InstallTitleHistory(*this);
 }
 
 }  // namespace orvanta

@@ -1,0 +1,97 @@
+#include "ui/history/history_actions.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
+#include <QTimer>
+#include <string>
+
+#include "history/history_entry.h"
+#include "history/history_location.h"
+#include "settings/settings_file.h"
+#include "settings/station_list.h"
+#include "ui/dialogs/notices.h"
+#include "ui/history/history_window.h"
+#include "ui/history/install_history.h"
+#include "ui/history/title_history.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/menu_group.h"
+
+namespace orvanta {
+
+void InstallTitleHistory(TfrmMain& main) {
+  HistoryActions::Install(main);
+}
+
+HistoryActions::HistoryActions(TfrmMain& main) : QObject(&main), main_(main) {
+  setObjectName(QStringLiteral("HistoryActions"));
+}
+
+HistoryActions* HistoryActions::Of(TfrmMain& main) {
+  return main.findChild<HistoryActions*>(QStringLiteral("HistoryActions"), Qt::FindDirectChildrenOnly);
+}
+
+HistoryActions* HistoryActions::Install(TfrmMain& main) {
+  if (HistoryActions* existing = Of(main)) return existing;
+  auto* self = new HistoryActions(main);
+
+  int limit = history::kDefaultHistoryLimit;
+  std::string path;
+  if (SettingsFile* settings = main.settings()) {
+    limit = settings->ReadInteger("Orvanta", "HistoryLimit", history::kDefaultHistoryLimit);
+    if (limit < 0) limit = history::kDefaultHistoryLimit;
+    path = history::HistoryPathFor(settings->FileName());
+  }
+  if (!path.empty()) {
+    TfrmMain* window = &main;
+    self->history_ = new TitleHistory(
+        main.playback, path, limit,
+        [window] {
+          TitleHistory::Station station;
+          station.url = window->StationUrl.toStdString();
+          // The name the list gives the station that plays; a station played from elsewhere
+          // (the desktop's media keys with an address) goes by its address.
+          const int index = window->Stations().LastIndexOfUrl(station.url);
+          station.name = index >= 0 ? window->Stations().Names()[static_cast<std::size_t>(index)] : station.url;
+          return station;
+        },
+        self);
+    connect(self->history_, &TitleHistory::problem, self, [window](const QString& text) {
+      ShowNotice({window, ApplicationTitle(), false, text, NoticeIcon::Warning});
+    });
+  }
+
+  const auto add = [self](QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(self->history_ != nullptr);
+    connect(action, &QAction::triggered, self, [self] { self->ShowHistory(); });
+    return action;
+  };
+  AddedItemsSeparator(main.popTray, QStringLiteral("popSepExtras"));
+  self->popHistory = add(main.popTray, "popHistory", QStringLiteral("History..."));
+  AddedItemsSeparator(main.popPLaylist, QStringLiteral("mnuSepExtras"));
+  self->mnuHistory = add(main.popPLaylist, "mnuHistory", QStringLiteral("History..."));
+
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &main);
+  shortcut->setObjectName(QStringLiteral("shortcutHistory"));
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, self, [self] { self->ShowHistory(); });
+  return self;
+}
+
+HistoryWindow* HistoryActions::ShowHistory() {
+  if (history_ == nullptr) return nullptr;
+  HistoryWindow* w = window_.data();
+  if (w == nullptr) {
+    w = new HistoryWindow(*history_, main_.settings(), &main_);
+    window_ = w;
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+  return w;
+}
+
+}  // namespace orvanta
