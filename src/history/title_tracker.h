@@ -31,6 +31,10 @@ class TitleTracker {
   void SetNextId(std::int64_t id) { nextId_ = id; }
   std::int64_t NextId() const { return nextId_; }
 
+  // The entry stored last, as the latest: the same title on the same station continues it
+  // (a restart while the station plays on).
+  void Continue(const HistoryEntry& entry) { latest_ = entry; timing_ = false; }
+
   // The stream sends `title` (nowWallMs for the entry's start, nowMs a steady clock).
   std::vector<Change> Title(const Station& station, const std::string& title, std::int64_t nowWallMs,
                             std::int64_t nowMs);

@@ -126,6 +126,24 @@ TEST(TitleTracker, NumbersEntriesOnFromTheStoredOnes) {
   EXPECT_EQ(second[0].entry.id, 42);
 }
 
+TEST(TitleTracker, AfterARestartTheStoredLastTitleContinues) {
+  HistoryEntry stored{7, "A", "Jazz FM", "http://127.0.0.1/jazz", 500, 4000};
+  TitleTracker tracker;
+  tracker.SetNextId(8);
+  tracker.Continue(stored);
+  static_cast<void>(tracker.Running(true, 0));
+  const auto same = tracker.Title({"Jazz FM", "http://127.0.0.1/jazz", ""}, "A", 9000, 0);
+  EXPECT_TRUE(same.empty());
+  const auto played = tracker.Ended(2500);
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].kind, Kind::Played);
+  EXPECT_EQ(played[0].entry.id, 7);
+  EXPECT_EQ(played[0].entry.playedMs, 6500);
+  const auto other = tracker.Title({"Talk", "http://127.0.0.1/talk", ""}, "A", 9000, 3000);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].entry.id, 8);
+}
+
 TEST(HistoryCsv, QuotesAsRfc4180) {
   const struct {
     std::vector<std::string> fields;

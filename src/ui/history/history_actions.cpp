@@ -19,6 +19,11 @@
 #include "ui/widgets/menu_group.h"
 
 namespace orvanta {
+namespace {
+
+constexpr int kNoticeRetryMs = 200;
+
+}  // namespace
 
 void InstallTitleHistory(TfrmMain& main) {
   HistoryActions::Install(main);
@@ -57,9 +62,7 @@ HistoryActions* HistoryActions::Install(TfrmMain& main) {
           return station;
         },
         self);
-    connect(self->history_, &TitleHistory::problem, self, [window](const QString& text) {
-      ShowNotice({window, ApplicationTitle(), false, text, NoticeIcon::Warning});
-    });
+    connect(self->history_, &TitleHistory::problem, self, [self](const QString& text) { self->Tell(text); });
   }
 
   const auto add = [self](QMenu* menu, const char* name, const QString& caption) {
@@ -79,6 +82,16 @@ HistoryActions* HistoryActions::Install(TfrmMain& main) {
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, self, [self] { self->ShowHistory(); });
   return self;
+}
+
+void HistoryActions::Tell(const QString& text) {
+  // Not inside Play's waits (AutoPlay at the start): a modal box there would hold the start-up
+  // until it is closed. Once the wait is over.
+  if (main_.playback.playing()) {
+    QTimer::singleShot(kNoticeRetryMs, this, [this, text] { Tell(text); });
+    return;
+  }
+  ShowNotice({&main_, ApplicationTitle(), false, text, NoticeIcon::Warning});
 }
 
 HistoryWindow* HistoryActions::ShowHistory() {

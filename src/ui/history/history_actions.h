@@ -4,6 +4,7 @@
 // window, and adds "History..." to the tray menu and the station list's menu and Ctrl+H.
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class QAction;
 
@@ -30,6 +31,7 @@ class HistoryActions : public QObject {
 
  private:
   explicit HistoryActions(TfrmMain& main);
+  void Tell(const QString& text);  // a problem with the database, in a box
 
   TfrmMain& main_;
   TitleHistory* history_ = nullptr;

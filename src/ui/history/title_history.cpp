@@ -13,6 +13,12 @@ namespace orvanta {
 using history::HistoryEntry;
 using history::TitleTracker;
 
+namespace {
+
+constexpr std::int64_t kContinueWithinMs = 10 * 60 * 1000;
+
+}  // namespace
+
 TitleHistory::TitleHistory(PlaybackController& playback, const std::string& path, int limit,
                            std::function<Station()> station, QObject* parent)
     : QObject(parent),
@@ -52,6 +58,13 @@ void TitleHistory::opened(bool ok, std::vector<HistoryEntry> entries, const QStr
                           const QString& error) {
   entries_ = std::move(entries);
   tracker_.SetNextId(entries_.empty() ? 1 : entries_.back().id + 1);
+  // A restart while the station plays the same title goes on with its entry; a title that
+  // ended longer ago is heard anew.
+  if (!entries_.empty()) {
+    const HistoryEntry& last = entries_.back();
+    if (last.startedMs + last.playedMs + kContinueWithinMs >= QDateTime::currentMSecsSinceEpoch())
+      tracker_.Continue(last);
+  }
   loaded_ = true;
   emit loadedChanged();
   if (!ok) {
