@@ -11,5 +11,8 @@ inline constexpr const char* kInstalledHistoryName = "history.sqlite";
 
 // `settingsPath`: the settings file's path (UTF-8). The answer is UTF-8 too.
 std::string HistoryPathFor(const std::string& settingsPath);
+// Whether the database's folder is made when missing: the data folder of a system install is;
+// a portable folder is the settings file's own, which the history does not make.
+bool HistoryFolderIsMade(const std::string& settingsPath);
 
 }  // namespace orvanta::history

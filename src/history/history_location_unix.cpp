@@ -7,14 +7,25 @@
 
 namespace orvanta::history {
 
+namespace {
+
+bool IsInstalled(const std::filesystem::path& settings) {
+  const std::filesystem::path installed = ConfigHomeFolder() / kSettingsFolderName / kSettingsFileName;
+  return settings.lexically_normal() == installed.lexically_normal();
+}
+
+}  // namespace
+
 std::string HistoryPathFor(const std::string& settingsPath) {
   namespace fs = std::filesystem;
   const fs::path settings(settingsPath);
-  const fs::path installed = ConfigHomeFolder() / kSettingsFolderName / kSettingsFileName;
   // Configuration and data are kept apart on a system install, as the XDG rules ask.
-  if (settings.lexically_normal() == installed.lexically_normal())
-    return (DataHomeFolder() / kSettingsFolderName / kInstalledHistoryName).string();
+  if (IsInstalled(settings)) return (DataHomeFolder() / kSettingsFolderName / kInstalledHistoryName).string();
   return (settings.parent_path() / kPortableHistoryName).string();
+}
+
+bool HistoryFolderIsMade(const std::string& settingsPath) {
+  return IsInstalled(settingsPath);
 }
 
 }  // namespace orvanta::history

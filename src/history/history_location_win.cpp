@@ -12,4 +12,8 @@ std::string HistoryPathFor(const std::string& settingsPath) {
   return std::string(path.begin(), path.end());
 }
 
+bool HistoryFolderIsMade(const std::string&) {
+  return false;  // beside the settings file, whose folder is the program's
+}
+
 }  // namespace orvanta::history

@@ -66,11 +66,11 @@ void HistoryStore::Prepare() {
   columns.Step();
 }
 
-HistoryStore::Opened HistoryStore::Open(const std::string& path) {
+HistoryStore::Opened HistoryStore::Open(const std::string& path, bool makeFolder) {
   Opened opened;
   std::error_code error;
   const fs::path folder = PathOf(path).parent_path();
-  if (!folder.empty() && !fs::exists(folder, error)) {
+  if (makeFolder && !folder.empty() && !fs::exists(folder, error)) {
     fs::create_directories(folder, error);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
   }

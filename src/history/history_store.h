@@ -26,9 +26,9 @@ class HistoryStore {
   HistoryStore();
   ~HistoryStore();
 
-  // Opens or creates the database at `path`, making missing folders (0700). Throws
-  // std::runtime_error when not even a new database can be made there.
-  Opened Open(const std::string& path);
+  // Opens or creates the database at `path`, with `makeFolder` making its missing folders
+  // (0700). Throws std::runtime_error when not even a new database can be made there.
+  Opened Open(const std::string& path, bool makeFolder = false);
   bool IsOpen() const noexcept { return db_ != nullptr; }
 
   void Add(const HistoryEntry& entry);

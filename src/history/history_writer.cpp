@@ -7,8 +7,9 @@
 
 namespace orvanta::history {
 
-HistoryWriter::HistoryWriter(std::string path, int limit, OpenedHandler opened, std::function<void()> threadStart)
-    : path_(std::move(path)), limit_(std::max(limit, 1)) {
+HistoryWriter::HistoryWriter(std::string path, int limit, OpenedHandler opened, std::function<void()> threadStart,
+                             bool makeFolder)
+    : path_(std::move(path)), limit_(std::max(limit, 1)), makeFolder_(makeFolder) {
   thread_ = std::thread([this, opened = std::move(opened), threadStart = std::move(threadStart)]() mutable {
     Run(std::move(opened), std::move(threadStart));
   });
@@ -54,7 +55,7 @@ void HistoryWriter::Run(OpenedHandler opened, std::function<void()> threadStart)
   if (threadStart) threadStart();
   OpenResult result;
   try {
-    HistoryStore::Opened read = store_.Open(path_);
+    HistoryStore::Opened read = store_.Open(path_, makeFolder_);
     result.ok = true;
     result.entries = std::move(read.entries);
     result.movedAside = std::move(read.movedAside);

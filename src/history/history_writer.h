@@ -34,7 +34,8 @@ class HistoryWriter {
 
   // `limit`: the most entries kept (at least 1). `threadStart` runs first on the new thread
   // (to name it); may be empty.
-  HistoryWriter(std::string path, int limit, OpenedHandler opened, std::function<void()> threadStart = {});
+  HistoryWriter(std::string path, int limit, OpenedHandler opened, std::function<void()> threadStart = {},
+                bool makeFolder = false);
   ~HistoryWriter();
   HistoryWriter(const HistoryWriter&) = delete;
   HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -62,6 +63,7 @@ class HistoryWriter {
 
   const std::string path_;
   const int limit_;
+  const bool makeFolder_;
   HistoryStore store_;  // the writer thread's alone
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -175,7 +175,9 @@ TEST(HistoryLocation, BesideAPortableSettingsFileElseInTheDataFolder) {
             (data / "orvanta" / "history.sqlite").string());
   // The data folder is made at the first write, private to the user.
   HistoryStore store;
-  store.Open(HistoryPathFor((config / "orvanta" / "Orvanta.ini").string()));
+  EXPECT_TRUE(HistoryFolderIsMade((config / "orvanta" / "Orvanta.ini").string()));
+  EXPECT_FALSE(HistoryFolderIsMade("/opt/orvanta/Orvanta.ini"));
+  store.Open(HistoryPathFor((config / "orvanta" / "Orvanta.ini").string()), true);
   EXPECT_EQ(fs::status(data / "orvanta").permissions() & fs::perms::all, fs::perms::owner_all);
   unsetenv("XDG_DATA_HOME");
   setenv("HOME", home.path().c_str(), 1);

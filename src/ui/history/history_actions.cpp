@@ -43,10 +43,12 @@ HistoryActions* HistoryActions::Install(TfrmMain& main) {
 
   int limit = history::kDefaultHistoryLimit;
   std::string path;
+  bool makeFolder = false;
   if (SettingsFile* settings = main.settings()) {
     limit = settings->ReadInteger("Orvanta", "HistoryLimit", history::kDefaultHistoryLimit);
     if (limit < 0) limit = history::kDefaultHistoryLimit;
     path = history::HistoryPathFor(settings->FileName());
+    makeFolder = history::HistoryFolderIsMade(settings->FileName());
   }
   if (!path.empty()) {
     TfrmMain* window = &main;
@@ -61,7 +63,7 @@ HistoryActions* HistoryActions::Install(TfrmMain& main) {
           station.name = index >= 0 ? window->Stations().Names()[static_cast<std::size_t>(index)] : station.url;
           return station;
         },
-        self);
+        self, makeFolder);
     connect(self->history_, &TitleHistory::problem, self, [self](const QString& text) { self->Tell(text); });
   }
 

@@ -20,7 +20,7 @@ constexpr std::int64_t kContinueWithinMs = 10 * 60 * 1000;
 }  // namespace
 
 TitleHistory::TitleHistory(PlaybackController& playback, const std::string& path, int limit,
-                           std::function<Station()> station, QObject* parent)
+                           std::function<Station()> station, QObject* parent, bool makeFolder)
     : QObject(parent),
       playback_(playback),
       path_(QString::fromStdString(path)),
@@ -39,7 +39,7 @@ TitleHistory::TitleHistory(PlaybackController& playback, const std::string& path
              error = QString::fromStdString(result.error)]() mutable { opened(ok, std::move(entries), moved, error); },
             Qt::QueuedConnection);
       },
-      [] { engine::NameThisThread("orv-history"); });
+      [] { engine::NameThisThread("orv-history"); }, makeFolder);
 
   connect(&playback_, &PlaybackController::titleChanged, this, [this](const QString& title) { onTitle(title); });
   connect(&playback_, &PlaybackController::stateChanged, this, [this](PlaybackController::State state) {
@@ -67,9 +67,10 @@ void TitleHistory::opened(bool ok, std::vector<HistoryEntry> entries, const QStr
   }
   loaded_ = true;
   emit loadedChanged();
-  if (!ok) {
-    emit problem(QStringLiteral("The title history cannot be kept this time: %1").arg(error));
-  } else if (!movedAside.isEmpty()) {
+  // A database that cannot be made at all (no folder to write in) keeps no history this time;
+  // the settings file, which lives there too, already reports such a place.
+  static_cast<void>(error);
+  if (ok && !movedAside.isEmpty()) {
     emit problem(QStringLiteral("The title history could not be read. It was moved to\n%1\nand a new one "
                                 "was started.")
                      .arg(movedAside));

@@ -31,8 +31,9 @@ class TitleHistory : public QObject {
   using Station = history::TitleTracker::Station;
   // `limit`: the most entries kept; 0 keeps no new titles (those stored stay readable).
   // `station` tells, when a title comes, which station plays.
+  // `makeFolder`: the database's folder is made when missing.
   TitleHistory(PlaybackController& playback, const std::string& path, int limit,
-               std::function<Station()> station, QObject* parent = nullptr);
+               std::function<Station()> station, QObject* parent = nullptr, bool makeFolder = false);
   ~TitleHistory() override;  // writes what is queued
 
   bool loaded() const { return loaded_; }

@@ -142,6 +142,7 @@ class TfrmMain : public QMainWindow {
   QAction* popDelSel = nullptr;
   QAction* popAddStation = nullptr;
   QAction* mnuEditManually = nullptr;
+  QAction* popEditStation = nullptr;
   // The later tray items, one group behind popSepExtras (main_window_extras.cpp).
   QAction* popSepExtras = nullptr;
   QAction* popRecord = nullptr;
@@ -220,6 +221,10 @@ class TfrmMain : public QMainWindow {
   void popDelSelClick();
   void cmdAddToPlalistClick();
   void mnuEditManuallyClick();
+  // Opens the add dialog in edit mode for the selected station (the menu, F2).
+  void popEditStationClick();
+  // Moves the station at `from` to `to` and keeps it selected (dragging, Ctrl+Up/Down).
+  void MoveStation(int from, int to);
 
   // ---- metadata (main_window_metadata.cpp) and spectrum (main_window_spectrum.cpp) ----
   void tmrMetaTimer();

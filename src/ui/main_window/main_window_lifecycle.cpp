@@ -344,6 +344,9 @@ void TfrmMain::BuildTrayAndMenus() {
                       [this] { cmdAddToPlalistClick(); });
   mnuEditManually = add(popPLaylist, "mnuEditManually", imglist32[kPicEditFile],
                         QStringLiteral("Edit manually..."), [this] { mnuEditManuallyClick(); });
+  popEditStation = add(popPLaylist, "popEditStation", imglist32[kPicEditFile], QStringLiteral("Edit station..."),
+                       [this] { popEditStationClick(); });
+  popEditStation->setShortcut(QKeySequence(Qt::Key_F2));
 
   // Visible from its creation; the start-up gives it the application's icon and
   // hint, and hides it when the stored setting says so. Without a notification

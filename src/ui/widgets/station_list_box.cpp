@@ -1,5 +1,6 @@
 #include "ui/widgets/station_list_box.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 
 namespace orvanta {
@@ -8,6 +9,11 @@ StationListBox::StationListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
+  // Stations are put in order by dragging them within the list.
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::InternalMove);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(true);
 }
 
 int StationListBox::ItemAtPos(const QPoint& pos) const {
@@ -30,6 +36,28 @@ void StationListBox::mousePressEvent(QMouseEvent* event) {
 void StationListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double-click is a press like the first.
   mousePressEvent(event);
+}
+
+void StationListBox::dropEvent(QDropEvent* event) {
+  const int from = currentRow();
+  if (event->source() != this || from < 0) {
+    event->ignore();
+    return;
+  }
+  // The gap the item is dropped into: before the item under the pointer, or after it in its
+  // lower half; below the last item, the end.
+  const QPoint pos = event->position().toPoint();
+  const QModelIndex under = indexAt(pos);
+  int gap = count();
+  if (under.isValid()) {
+    gap = under.row();
+    if (pos.y() > visualRect(under).center().y()) ++gap;
+  }
+  const int to = gap > from ? gap - 1 : gap;
+  // Copy, not move: the view would take the dragged row away itself after a move.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (to != from) emit moveRequested(from, to);
 }
 
 }  // namespace orvanta
