@@ -148,6 +148,8 @@ class TfrmMain : public QMainWindow {
   QAction* popRecord = nullptr;
   QMenu* popSleep = nullptr;
   QList<QAction*> popSleepTimes;  // Off, 15, 30, 60, 90 minutes
+  QMenu* popStations = nullptr;   // every station; choosing one plays it
+  void FillStationsMenu();
   QList<QIcon> PngImageList24;  // 24 × 24 pictures, by index
   QList<QIcon> imglist32;       // 32 × 32 pictures, by index
 
