@@ -1,5 +1,5 @@
-// The later tray items (recording, the sleep timer, the stations), in the one group of added items behind
-// a separator after Exit, and the extras the tray hint shows for them.
+// The later tray items (recording, the sleep timer, the stations), in the one group of added
+// items behind a separator after Exit, and the extras the tray hint shows for them.
 #include <QAction>
 #include <QActionGroup>
 #include <QListWidget>
