@@ -1,6 +1,8 @@
 #include "ui/widgets/station_list_box.h"
 
+#include <QDrag>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace orvanta {
@@ -38,6 +40,19 @@ void StationListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
 }
 
+void StationListBox::startDrag(Qt::DropActions supportedActions) {
+  const QModelIndexList dragged = selectedIndexes();
+  if (dragged.isEmpty()) return;
+  QMimeData* data = model()->mimeData(dragged);
+  if (data == nullptr) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->setPixmap(viewport()->grab(visualRect(dragged.first())));
+  // The list takes nothing away after the drop, whatever action the drop reports: the move
+  // itself is the station list's, which the view follows.
+  drag->exec(supportedActions, Qt::MoveAction);
+}
+
 void StationListBox::dropEvent(QDropEvent* event) {
   const int from = currentRow();
   if (event->source() != this || from < 0) {
@@ -54,8 +69,7 @@ void StationListBox::dropEvent(QDropEvent* event) {
     if (pos.y() > visualRect(under).center().y()) ++gap;
   }
   const int to = gap > from ? gap - 1 : gap;
-  // Copy, not move: the view would take the dragged row away itself after a move.
-  event->setDropAction(Qt::CopyAction);
+  event->setDropAction(Qt::MoveAction);
   event->accept();
   if (to != from) emit moveRequested(from, to);
 }

@@ -25,6 +25,7 @@ class StationListBox : public QListWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
   void dropEvent(QDropEvent* event) override;
 };
 
