@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <future>
 #include <utility>
 
@@ -54,13 +57,21 @@ void HistoryWriter::Flush() {
 void HistoryWriter::Run(OpenedHandler opened, std::function<void()> threadStart) {
   if (threadStart) threadStart();
   OpenResult result;
-  try {
-    HistoryStore::Opened read = store_.Open(path_, makeFolder_);
+  std::error_code missing;
+  const std::u8string path8(path_.begin(), path_.end());
+  if (!std::filesystem::exists(std::filesystem::path(path8), missing)) {
+    // Made with the first title: a program that never plays leaves no empty database.
+    createLater_ = true;
     result.ok = true;
-    result.entries = std::move(read.entries);
-    result.movedAside = std::move(read.movedAside);
-  } catch (const std::exception& error) {
-    result.error = error.what();
+  } else {
+    try {
+      HistoryStore::Opened read = store_.Open(path_, makeFolder_);
+      result.ok = true;
+      result.entries = std::move(read.entries);
+      result.movedAside = std::move(read.movedAside);
+    } catch (const std::exception& error) {
+      result.error = error.what();
+    }
   }
   if (opened) opened(std::move(result));
 
@@ -80,6 +91,14 @@ void HistoryWriter::Execute(Command& command) {
   if (auto* barrier = std::get_if<Barrier>(&command)) {
     barrier->done->set_value();
     return;
+  }
+  if (!store_.IsOpen() && createLater_ && std::holds_alternative<HistoryEntry>(command)) {
+    createLater_ = false;
+    try {
+      store_.Open(path_, makeFolder_);
+    } catch (const std::exception&) {
+      // No place for it: no history this time.
+    }
   }
   if (!store_.IsOpen()) return;  // no history this time: the commands go nowhere
   try {

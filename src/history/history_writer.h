@@ -3,8 +3,8 @@
 // on the disk.
 //
 // Threads: the owner's thread queues commands (Add, SetPlayed, Clear) and returns at once;
-// the writer thread opens the store, hands the entries it read to `opened` (called on the
-// writer thread), then runs the commands in order. The queue is the only shared state, under
+// the writer thread opens the store (a missing file is made with the first entry), hands the
+// entries it read to `opened` (called on the writer thread), then runs the commands in order. The queue is the only shared state, under
 // one mutex; the thread sleeps on a condition variable while the queue is empty, so it costs
 // nothing while nothing plays. The destructor runs what is queued, then joins.
 #include <condition_variable>
@@ -65,6 +65,7 @@ class HistoryWriter {
   const int limit_;
   const bool makeFolder_;
   HistoryStore store_;  // the writer thread's alone
+  bool createLater_ = false;  // no file yet: the first entry makes it (writer thread)
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Command> queue_;
