@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
+  libsqlite3-dev  # the title history
 )
 
 test_packages=(

@@ -27,4 +27,9 @@ std::filesystem::path ConfigHomeFolder() {
   return HomeFolder() / ".config";
 }
 
+std::filesystem::path DataHomeFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') return data;
+  return HomeFolder() / ".local" / "share";
+}
+
 }  // namespace orvanta

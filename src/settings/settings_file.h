@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -48,6 +49,9 @@ class SettingsFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Makes `entries` (key, value) the section's entries, in this order, in one write: every
+  // other entry of the section goes. Checked and refused as WriteString.
+  void WriteSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
   // Removes the entry if it is there; never reports a failure.
   void DeleteKey(std::string_view section, std::string_view key) noexcept;
 

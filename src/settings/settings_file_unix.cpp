@@ -185,6 +185,24 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key, s
   if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path_);
 }
 
+void SettingsFile::WriteSection(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+  for (const auto& [key, value] : entries) settings_detail::CheckStorable(section, key, value);
+  const std::string cleanSection = SanitizeUtf8(section);
+  const std::string target = ReplaceTarget(path_);
+  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) {
+    throw SettingsWriteError(path_);
+  }
+  std::string bytes;
+  if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);
+  auto ini = ini::IniText::FromFileBytes(bytes);
+  // Out first, then in again in the new order: Set appends to the section.
+  for (const std::string& key : ini.Keys(cleanSection)) ini.Remove(cleanSection, key);
+  for (const auto& [key, value] : entries) ini.Set(cleanSection, SanitizeUtf8(key), SanitizeUtf8(value));
+  if (ini.ToFileBytes() == bytes) return;  // already so
+  if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path_);
+}
+
 void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noexcept {
   try {
     const std::string target = ReplaceTarget(path_);

@@ -115,6 +115,23 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key, s
   }
 }
 
+void SettingsFile::WriteSection(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+  for (const auto& [key, value] : entries) settings_detail::CheckStorable(section, key, value);
+  // The service replaces the whole section from "key=value\0...\0\0" in one write.
+  std::wstring block;
+  for (const auto& [key, value] : entries) {
+    block += Wide(key);
+    block += L'=';
+    block += Wide(value);
+    block += L'\0';
+  }
+  block += L'\0';
+  if (!WritePrivateProfileSectionW(Wide(section).c_str(), block.c_str(), Wide(path_).c_str())) {
+    throw SettingsWriteError(path_);
+  }
+}
+
 void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noexcept {
   try {
     WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), nullptr, Wide(path_).c_str());

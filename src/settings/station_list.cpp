@@ -106,6 +106,61 @@ void StationList::Remove(std::size_t index) {
   Changed(Change::Removed, index);
 }
 
+void StationList::WriteInListOrder(const std::vector<std::string>& names, std::size_t index,
+                                   const std::string& url) {
+  SettingsFile& file = File();
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::set<std::string> listed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string value = url;
+    if (i != index) {
+      // A name listed without an entry of the file stays without one.
+      value = file.ReadString(kSection, names[i], "\n");
+      if (value == "\n") continue;
+    }
+    if (listed.insert(SettingsFile::FoldName(names[i])).second) entries.emplace_back(names[i], std::move(value));
+  }
+  // An edited station's old name goes with it.
+  if (index < names_.size()) listed.insert(SettingsFile::FoldName(names_[index]));
+  for (const std::string& key : FileKeys()) {
+    if (listed.insert(SettingsFile::FoldName(key)).second)
+      entries.emplace_back(key, file.ReadString(kSection, key, ""));
+  }
+  file.WriteSection(kSection, entries);
+}
+
+bool StationList::Move(std::size_t from, std::size_t to) {
+  if (from >= names_.size() || to >= names_.size()) return false;
+  if (from == to) return true;
+  std::vector<std::string> names = names_;
+  std::string moved = std::move(names[from]);
+  names.erase(names.begin() + static_cast<std::ptrdiff_t>(from));
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  names_.swap(names);
+  Changed(Change::Moved, to);
+  WriteInListOrder(names_, names_.size(), {});
+  return true;
+}
+
+StationList::Refusal StationList::Edit(std::size_t index, const StationEntry& station) {
+  if (index >= names_.size()) return Refusal::Empty;
+  const std::string name = directory::TrimControls(station.name);
+  const std::string url = directory::TrimControls(station.url);
+  Refusal refusal = Check(name, url);
+  // Its own name is no duplicate: the station may keep it or spell it anew.
+  if (refusal == Refusal::Duplicate && SettingsFile::FoldName(name) == SettingsFile::FoldName(names_[index]) &&
+      IndexOf(name) == static_cast<int>(index)) {
+    refusal = Refusal::None;
+  }
+  if (refusal != Refusal::None) return refusal;
+  std::vector<std::string> names = names_;
+  names[index] = name;
+  WriteInListOrder(names, index, url);  // the old name is read from names_ before it changes
+  names_[index] = name;
+  Changed(Change::Edited, index);
+  return Refusal::None;
+}
+
 std::vector<StationEntry> StationList::Known() const {
   std::vector<StationEntry> known;
   std::set<std::string> folded;

@@ -37,8 +37,9 @@ class StationList {
     Duplicate,        // the name is listed or an entry of the file already
   };
 
-  enum class Change { Loaded, Added, Removed };
-  // Called after every change, with the position added or removed (0 for Loaded).
+  enum class Change { Loaded, Added, Removed, Moved, Edited };
+  // Called after every change, with the position added, removed, edited or moved to (0 for
+  // Loaded). For Moved every position between the old and the new one changed.
   using ChangeHandler = std::function<void(Change change, std::size_t index)>;
 
   // `settings` may be null: reads then find nothing and writes throw std::runtime_error.
@@ -73,6 +74,15 @@ class StationList {
   // outside the list.
   void Remove(std::size_t index);
 
+  // Moves the station at `from` to `to` (positions in the list as it is) and writes [urls] in
+  // the list's order, in one write. False (nothing changes) for a position outside the list.
+  // A write the file refuses throws; the list then keeps the new order.
+  bool Move(std::size_t from, std::size_t to);
+  // Gives the station at `index` a new name and URL with the rules of Add, its own name not
+  // counting as taken (a new spelling of it is fine). Its place in the list and the file stays.
+  // A write the file refuses throws, and the list keeps the old name.
+  Refusal Edit(std::size_t index, const directory::StationEntry& station);
+
   // Every entry of the file in file order, then the names listed without an entry (URL empty).
   std::vector<directory::StationEntry> Known() const;
   // The listed stations that have a URL in the file, in list order (what an export writes).
@@ -85,6 +95,9 @@ class StationList {
   SettingsFile& File() const;  // throws when there is none
   std::vector<std::string> FileKeys() const;
   void Changed(Change change, std::size_t index) const;
+  // Writes [urls] in the order of `names` (the list as it is to be); entries of the file no
+  // name lists stay behind them. The position `index` gets `url` (none: past the end).
+  void WriteInListOrder(const std::vector<std::string>& names, std::size_t index, const std::string& url);
 
   SettingsFile* settings_;
   std::vector<std::string> names_;

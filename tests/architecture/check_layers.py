@@ -19,11 +19,13 @@ LAYERS = [
     *[(name, "toolkit-free core", ("platform", "engine") + CORE) for name in CORE],
     ("playback", "toolkit-free playback rules", ("platform", "engine") + CORE),
     ("recording", "the recorder, over playback and the core", ("platform", "engine", "playback") + CORE),
+    ("history", "the title history (SQLite), over the core", ("platform", "engine") + CORE),
     ("directory/client", "the directory's Qt Network client, never the ui",
      ("platform", "engine", "directory") + CORE),
     ("ui", "the Qt layer, never the app",
-     ("platform", "engine", "playback", "recording", "directory/client") + CORE),
-    ("app", "the program, the top", ("platform", "engine", "playback", "recording", "directory/client", "ui") + CORE),
+     ("platform", "engine", "playback", "recording", "history", "directory/client") + CORE),
+    ("app", "the program, the top",
+     ("platform", "engine", "playback", "recording", "history", "directory/client", "ui") + CORE),
 ]
 ALLOWED = {name: set(uses) | {name} for name, _, uses in LAYERS}
 WHAT = {name: what for name, what, _ in LAYERS}

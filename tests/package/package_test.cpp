@@ -79,7 +79,8 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   // Computed from the libraries the program links, plus the platform plugins Qt loads.
   const std::string depends = Field("Depends");
   for (const char* package :
-       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libavcodec59", "libc6", "qt6-qpa-plugins"}) {
+       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libavcodec59", "libc6", "qt6-qpa-plugins",
+        "libsqlite3-0"}) {
     EXPECT_NE(depends.find(package), std::string::npos) << package << " missing in: " << depends;
   }
 

@@ -340,3 +340,81 @@ TEST(StationListNames, CasePairsNeverReplaceAnotherStationsEntry) {
 
 }  // namespace
 }  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+class StationOrderTest : public StationListTest {};
+
+TEST_F(StationOrderTest, MoveWritesTheListsOrderIntoTheFileInOneWrite) {
+  const struct {
+    std::size_t from, to;
+    Names names;
+  } cases[] = {
+      {0, 2, {"Beta", "Радио", "Alpha"}},
+      {2, 0, {"Радио", "Alpha", "Beta"}},
+      {1, 0, {"Beta", "Alpha", "Радио"}},
+      {1, 1, {"Alpha", "Beta", "Радио"}},
+  };
+  for (const auto& c : cases) {
+    StationList& stations = Open(kThree + "; a comment stays\r\n[Other]\r\nk=v\r\n");
+    ASSERT_TRUE(stations.Move(c.from, c.to));
+    EXPECT_EQ(stations.Names(), c.names) << c.from << "->" << c.to;
+    if (c.from != c.to) {
+      ASSERT_FALSE(changes.empty());
+      EXPECT_EQ(changes.back(), std::make_pair(Change::Moved, c.to));
+    }
+    // The file's order is the list's order, and so is the next start's.
+    std::vector<std::string> keys;
+    settings->ReadSection(StationList::kSection, keys);
+    EXPECT_EQ(keys, c.names);
+    EXPECT_EQ(Reopen().Names(), c.names);
+    EXPECT_EQ(list->Url(static_cast<std::size_t>(list->IndexOf("Alpha")), ""), "http://127.0.0.1:9/alpha");
+    const std::string bytes = ReadBytes(path);
+    EXPECT_NE(bytes.find("; a comment stays"), std::string::npos);
+    EXPECT_NE(bytes.find("[Other]\r\nk=v"), std::string::npos);
+    EXPECT_EQ(settings->ReadString("Orvanta", "url", ""), "http://127.0.0.1:9/beta");
+  }
+  StationList& stations = Open(kThree);
+  EXPECT_FALSE(stations.Move(3, 0));
+  EXPECT_FALSE(stations.Move(0, 3));
+  EXPECT_EQ(stations.Names(), (Names{"Alpha", "Beta", "Радио"}));
+}
+
+TEST_F(StationOrderTest, EditKeepsThePlaceWithTheRulesOfAdding) {
+  const struct {
+    const char* label;
+    std::size_t index;
+    StationEntry edited;
+    Refusal refusal;
+    Names names;  // after
+    std::string url;  // of the edited position after
+  } cases[] = {
+      {"new name and URL", 1, {"Bravo", "http://127.0.0.1:9/bravo"}, Refusal::None, {"Alpha", "Bravo", "Радио"},
+       "http://127.0.0.1:9/bravo"},
+      {"URL only", 0, {"Alpha", "https://127.0.0.1:9/a2"}, Refusal::None, {"Alpha", "Beta", "Радио"},
+       "https://127.0.0.1:9/a2"},
+      {"its own name spelt anew", 2, {"РАДИО", "http://127.0.0.1:9/ru"}, Refusal::None, {"Alpha", "Beta", "РАДИО"},
+       "http://127.0.0.1:9/ru"},
+      {"another station's name", 0, {"beta", "http://x/"}, Refusal::Duplicate, {"Alpha", "Beta", "Радио"},
+       "http://127.0.0.1:9/alpha"},
+      {"no URL", 0, {"Alpha", " "}, Refusal::Empty, {"Alpha", "Beta", "Радио"}, "http://127.0.0.1:9/alpha"},
+      {"not a web address", 0, {"Alpha", "ftp://x/"}, Refusal::UrlNotPlayable, {"Alpha", "Beta", "Радио"},
+       "http://127.0.0.1:9/alpha"},
+      {"a name the file cannot hold", 0, {"a=b", "http://x/"}, Refusal::NameNotStorable, {"Alpha", "Beta", "Радио"},
+       "http://127.0.0.1:9/alpha"},
+  };
+  for (const auto& c : cases) {
+    StationList& stations = Open(kThree);
+    EXPECT_EQ(stations.Edit(c.index, c.edited), c.refusal) << c.label;
+    EXPECT_EQ(stations.Names(), c.names) << c.label;
+    EXPECT_EQ(stations.Url(c.index, "<none>"), c.url) << c.label;
+    if (c.refusal == Refusal::None) EXPECT_EQ(changes.back(), std::make_pair(Change::Edited, c.index)) << c.label;
+    std::vector<std::string> keys;
+    settings->ReadSection(StationList::kSection, keys);
+    EXPECT_EQ(keys, c.names) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta

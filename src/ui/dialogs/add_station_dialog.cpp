@@ -82,6 +82,19 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
   FormCreate();
 }
 
+void TfrmPlaylist::EditStation(int index) {
+  StationList& stations = main_.Stations();
+  if (index < 0 || static_cast<std::size_t>(index) >= stations.Count()) return;
+  editedName_ = QString::fromStdString(stations.Names()[static_cast<std::size_t>(index)]);
+  setWindowTitle(QStringLiteral("Edit station"));
+  cmdAddStation->setText(QStringLiteral("Save"));
+  txtName->setText(editedName_);
+  try {
+    txtURL->setText(QString::fromStdString(stations.Url(static_cast<std::size_t>(index), "")));
+  } catch (...) {
+  }
+}
+
 void TfrmPlaylist::FormCreate() {
   // Window positions (pos) are outer positions, frame included.
   move(main_.x() + main_.frameGeometry().width() / 2 - width() / 2, main_.y() + height());
@@ -138,7 +151,17 @@ void TfrmPlaylist::cmdAddStationClick() {
   StationList& stations = main_.Stations();
   StationList::Refusal refusal = StationList::Refusal::None;
   try {
-    refusal = stations.Add({name.toStdString(), url.toStdString()});
+    if (editing()) {
+      const int index = stations.IndexOf(editedName_.toStdString());
+      if (index < 0) {
+        // Deleted meanwhile: nothing left to edit.
+        close();
+        return;
+      }
+      refusal = stations.Edit(static_cast<std::size_t>(index), {name.toStdString(), url.toStdString()});
+    } else {
+      refusal = stations.Add({name.toStdString(), url.toStdString()});
+    }
   } catch (const std::exception& e) {
     // Reported like any error that reaches the toolkit; the dialog stays open.
     ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});

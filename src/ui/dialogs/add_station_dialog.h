@@ -31,6 +31,10 @@ class TfrmPlaylist : public QWidget {
   ClickLabel* lblEditManually = nullptr;
 
   void FormCreate();  // places the dialog below the main window's top, centred on it
+  // Edit mode: the station at `index` with its name and URL filled in; the button saves them
+  // in its place with the rules of adding.
+  void EditStation(int index);
+  bool editing() const { return !editedName_.isEmpty(); }
   void cmdAddStationClick();
   void lblEditManuallyClick();
   void lblEditManuallyMouseEnter(QLabel* Sender);
@@ -48,6 +52,7 @@ class TfrmPlaylist : public QWidget {
 
  private:
   TfrmMain& main_;
+  QString editedName_;  // the station being edited, found again by name when saved
 };
 
 }  // namespace orvanta

@@ -272,6 +272,9 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
 bool StationDirectoryActions::eventFilter(QObject* watched, QEvent* event) {
   // Compared by address: while the window is taken apart its members are gone already.
   if (watched != dropTarget_) return QObject::eventFilter(watched, event);
+  // A station dragged within the list is a move, which the list handles.
+  if (const auto* drop = dynamic_cast<QDropEvent*>(event); drop != nullptr && drop->source() == main_.lstPlaylist)
+    return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -298,6 +298,16 @@ void DrawNotify(QPainter& p) {
   Fill(p, clapper, kAmber);
 }
 
+void DrawHistory(QPainter& p) {
+  // A clock face with its hands.
+  QPainterPath face;
+  face.addEllipse(QRectF(2.5, 2.5, 19, 19));
+  Fill(p, face, kPaper);
+  p.setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12, 12), QPointF(12, 6));
+  p.drawLine(QPointF(12, 12), QPointF(16.5, 14));
+}
+
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
   p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -357,6 +367,10 @@ QIcon AddedItemPicture(AddedPicture which) {
       return Drawn(DrawExport);
     case AddedPicture::Notify:
       return Drawn(DrawNotify, Badge::Check);
+    case AddedPicture::History:
+      return Drawn(DrawHistory);
+    case AddedPicture::Stations:
+      return Drawn(DrawApplication);
   }
   return {};
 }

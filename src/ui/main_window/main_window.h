@@ -143,11 +143,14 @@ class TfrmMain : public QMainWindow {
   QAction* popDelSel = nullptr;
   QAction* popAddStation = nullptr;
   QAction* mnuEditManually = nullptr;
+  QAction* popEditStation = nullptr;
   // The later tray items, one group behind popSepExtras (main_window_extras.cpp).
   QAction* popSepExtras = nullptr;
   QAction* popRecord = nullptr;
   QMenu* popSleep = nullptr;
   QList<QAction*> popSleepTimes;  // Off, 15, 30, 60, 90 minutes
+  QMenu* popStations = nullptr;   // every station; choosing one plays it
+  void FillStationsMenu();
   QList<QIcon> PngImageList24;  // 24 × 24 pictures, by index
   QList<QIcon> imglist32;       // 32 × 32 pictures, by index
 
@@ -231,6 +234,10 @@ class TfrmMain : public QMainWindow {
   void popDelSelClick();
   void cmdAddToPlalistClick();
   void mnuEditManuallyClick();
+  // Opens the add dialog in edit mode for the selected station (the menu, F2).
+  void popEditStationClick();
+  // Moves the station at `from` to `to` and keeps it selected (dragging, Ctrl+Up/Down).
+  void MoveStation(int from, int to);
 
   // ---- metadata (main_window_metadata.cpp) and spectrum (main_window_spectrum.cpp) ----
   void tmrMetaTimer();

@@ -22,6 +22,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/find_stations/station_directory_actions.h"
+#include "ui/history/install_history.h"
 #include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 #include "ui/dialogs/notices.h"
@@ -325,6 +326,9 @@ void TfrmMain::BuildTrayAndMenus() {
                       [this] { cmdAddToPlalistClick(); });
   mnuEditManually = add(popPLaylist, "mnuEditManually", imglist32[kPicEditFile],
                         QStringLiteral("Edit manually..."), [this] { mnuEditManuallyClick(); });
+  popEditStation = add(popPLaylist, "popEditStation", imglist32[kPicEditFile], QStringLiteral("Edit station..."),
+                       [this] { popEditStationClick(); });
+  popEditStation->setShortcut(QKeySequence(Qt::Key_F2));
 
   // Visible from its creation; the start-up gives it the application's icon and
   // hint, and hides it when the stored setting says so. Without a notification
@@ -339,6 +343,8 @@ void TfrmMain::BuildTrayAndMenus() {
 
   // Finding, importing and exporting stations: menu items behind their own separator.
   StationDirectoryActions::Install(*this);
+  // The titles that played: kept from the start, shown in the History window.
+  InstallTitleHistory(*this);
 }
 
 }  // namespace orvanta

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QListWidget>
+#include <QShortcut>
 #include <QPushButton>
 #include <string>
 
@@ -61,9 +62,32 @@ void TfrmMain::LoadStationList() {
       case StationList::Change::Removed:
         if (row < lstPlaylist->count()) delete lstPlaylist->takeItem(row);
         break;
+      case StationList::Change::Moved:
+      case StationList::Change::Edited:
+        // The names between the old place and the new one shift; each row takes its name again.
+        for (int i = 0; i < lstPlaylist->count() && i < static_cast<int>(stations_.Count()); ++i)
+          lstPlaylist->item(i)->setText(QString::fromStdString(stations_.Names()[static_cast<std::size_t>(i)]));
+        break;
     }
     MarkPlayingStation();
   });
+  // Putting stations in order: dragging within the list, Ctrl+Up and Ctrl+Down; F2 edits.
+  if (auto* box = qobject_cast<StationListBox*>(lstPlaylist)) {
+    connect(box, &StationListBox::moveRequested, this, [this](int from, int to) { MoveStation(from, to); });
+  }
+  const auto keyOnList = [this](const char* name, QKeySequence key, auto handler) {
+    auto* shortcut = new QShortcut(key, lstPlaylist);
+    shortcut->setObjectName(QLatin1String(name));
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, handler);
+  };
+  keyOnList("shortcutStationUp", QKeySequence(Qt::CTRL | Qt::Key_Up), [this] {
+    if (ItemIndex() > 0) MoveStation(ItemIndex(), ItemIndex() - 1);
+  });
+  keyOnList("shortcutStationDown", QKeySequence(Qt::CTRL | Qt::Key_Down), [this] {
+    if (ItemIndex() >= 0 && ItemIndex() + 1 < lstPlaylist->count()) MoveStation(ItemIndex(), ItemIndex() + 1);
+  });
+  keyOnList("shortcutEditStation", QKeySequence(Qt::Key_F2), [this] { popEditStationClick(); });
   try {
     stations_.Load({kDefaultStationName.toStdString(), build::kDefaultStationUrl});
   } catch (...) {
@@ -198,6 +222,24 @@ void TfrmMain::popDelSelClick() {
 
 void TfrmMain::cmdAddToPlalistClick() {
   frmPlaylist = new TfrmPlaylist(*this);
+  frmPlaylist->show();
+}
+
+void TfrmMain::MoveStation(int from, int to) {
+  try {
+    if (from < 0 || to < 0 || !stations_.Move(static_cast<std::size_t>(from), static_cast<std::size_t>(to))) return;
+  } catch (const std::exception& e) {
+    // The list shows the new order; the file could not take it.
+    StationNotice(QString::fromUtf8(e.what()));
+  }
+  SetItemIndex(to);
+}
+
+void TfrmMain::popEditStationClick() {
+  const int selected = ItemIndex();
+  if (selected < 0) return;
+  frmPlaylist = new TfrmPlaylist(*this);
+  frmPlaylist->EditStation(selected);
   frmPlaylist->show();
 }
 

@@ -1,14 +1,19 @@
-// The later tray items (recording, the sleep timer), in the one group of added items behind
-// its separator before Exit's, and the extras the tray hint shows for them.
+// The later tray items (recording, the sleep timer, the stations), in the one group of added
+// items behind its separator before Exit's, and the extras the tray hint shows for them.
 #include <QAction>
 #include <QActionGroup>
+#include <QListWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "ui/desktop_widget/desktop_widget.h"
 #include "ui/main_window/main_window.h"
 #include "ui/look/icons.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/menu_group.h"
 
 namespace orvanta {
@@ -49,9 +54,46 @@ void TfrmMain::BuildExtraTrayItems() {
   popSleep->menuAction()->setObjectName(QStringLiteral("popSleepMenu"));
   AddToAddedItems(popTray, extras, popSleep->menuAction());
 
+  // Every station, the current one checked; made afresh each time the menu opens, so it is
+  // the list as it is then. Qt scrolls a menu taller than the screen.
+  popStations = new QMenu(QStringLiteral("Stations"), popTray);
+  popStations->setObjectName(QStringLiteral("popStations"));
+  popStations->setIcon(AddedItemPicture(AddedPicture::Stations));
+  connect(popStations, &QMenu::aboutToShow, this, [this] { FillStationsMenu(); });
+  popStations->menuAction()->setObjectName(QStringLiteral("popStationsMenu"));
+  AddToAddedItems(popTray, extras, popStations->menuAction());
+
   tmrSleep = new QTimer(this);
   tmrSleep->setObjectName(QStringLiteral("tmrSleep"));
   connect(tmrSleep, &QTimer::timeout, this, [this] { tmrSleepTimer(); });
+}
+
+void TfrmMain::FillStationsMenu() {
+  popStations->clear();
+  int current = -1;
+  try {
+    current = Stations().LastIndexOfUrl(StationUrl.toStdString());
+  } catch (...) {
+  }
+  auto* group = new QActionGroup(popStations);
+  const std::vector<std::string>& names = Stations().Names();
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    // "&" would make the next letter a mnemonic.
+    QString caption = QString::fromStdString(names[static_cast<std::size_t>(i)]);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = popStations->addAction(caption);
+    action->setCheckable(true);
+    action->setChecked(i == current);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, i] {
+      // As a click on the station in the list.
+      if (i >= lstPlaylist->count()) return;
+      SetItemIndex(i);
+      PlaySelectedStation();
+      if (frmWidget != nullptr && ItemIndex() >= 0) frmWidget->lblStationW->setText(lstPlaylist->item(ItemIndex())->text());
+    });
+  }
+  if (names.empty()) popStations->addAction(QStringLiteral("(no stations)"))->setEnabled(false);
 }
 
 void TfrmMain::SetSleepTimer(int minutes) {

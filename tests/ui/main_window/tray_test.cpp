@@ -74,19 +74,23 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popSepExtras", "", 0},
               {"popRecord", "Record", -1},
               {"popSleepMenu", "Sleep timer", -1},
+              {"popStationsMenu", "Stations", -1},
               {"popFindStations", "Find stations...", -1},
               {"popImportStations", "Import stations...", -1},
               {"popExportStations", "Export stations...", -1},
+              {"popHistory", "History...", -1},
               {"popSep2", "", 0},
               {"popExit", "Exit", 6}});
   ExpectMenu(w.popPLaylist, w.imglist32,
              {{"popDelSel", "Delete selected", 1},
               {"popAddStation", "Add new station", 0},
               {"mnuEditManually", "Edit manually...", 2},
+              {"popEditStation", "Edit station...", 2},
               {"mnuSepExtras", "", 0},
               {"mnuFindStations", "Find stations...", -1},
               {"mnuImportStations", "Import stations...", -1},
-              {"mnuExportStations", "Export stations...", -1}});
+              {"mnuExportStations", "Export stations...", -1},
+              {"mnuHistory", "History...", -1}});
   EXPECT_EQ(w.TrayIcon1->contextMenu(), w.popTray);
   // Each menu shows its pictures at the size its list is drawn for.
   EXPECT_EQ(w.popTray->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w.popTray), 24);

@@ -1,0 +1,169 @@
+// The title history of the installed program, seen from outside: a local Icecast station
+// whose title changes, the database read with the sqlite3 tool, Ctrl+H opening the History
+// window, a kill -9 while it plays and writes, a restart, and a garbage file in the
+// database's place. Screenshots go to e2e-screenshots/ in the build folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "icecast_station.h"
+#include "installed_program.h"
+#include "process.h"
+#include "program_session.h"
+#include "pulse_sink.h"
+#include "temp_dir.h"
+#include "test_user.h"
+#include "wait_until.h"
+#include "xvfb_display.h"
+
+namespace orvanta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
+constexpr auto kTitleTimeout = 30s;
+// Two polls of the program's title timer (1.5 s each), and a little: long enough for a
+// repeated title to have been seen.
+constexpr auto kTwoPolls = 4s;
+
+class HistoryEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(ORVANTA_SHOT_DIR);
+    program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
+    std::ofstream(folder / "Orvanta.ini") << "[Orvanta]\nAutoPlay=1\nurl=" << station.url()
+                                          << "\n[urls]\nLoopback FM=" << station.url() << "\n";
+    TestUser::get().giveOwnership(folder / "Orvanta.ini");
+    TestUser::get().giveOwnership(folder);
+  }
+
+  std::unique_ptr<ChildProcess> Launch(const std::string& logName) {
+    return std::make_unique<ChildProcess>(session.options(program, x, pulse, logName, session.home()));
+  }
+
+  // "title|station" of every entry, oldest first, as the sqlite3 tool reads the file.
+  std::vector<std::string> Stored() {
+    const RunResult r = runProcess(
+        {.argv = {"sqlite3", "-readonly", db.string(), "SELECT title || '|' || station FROM titles ORDER BY id;"}});
+    if (!r.ok()) return {"<" + r.err + ">"};
+    return splitLines(r.out);
+  }
+
+  bool WaitForStored(const std::vector<std::string>& expected) {
+    return WaitUntil([&] { return Stored() == expected; }, kTitleTimeout);
+  }
+
+  TempDir dir{"orvanta-history-e2e"};
+  ProgramSession session{dir.path(), /*forTestUser=*/true};
+  IcecastStation station{{.toneHz = 660,
+                          .name = "Loopback Stream",
+                          .url = "http://127.0.0.1/history",
+                          .initialTitle = "Artist - One"}};
+  PulseSink pulse;
+  XvfbDisplay x;
+  fs::path folder = dir.path() / "Orvanta";
+  fs::path db = folder / "Orvanta-history.sqlite";
+  fs::path program;
+};
+
+TEST_F(HistoryEndToEnd, TitlesAreKeptThroughRepeatsReconnectsAKillAndARestart) {
+  auto app = Launch("first");
+  const std::string main = x.waitForWindow(app->pid(), kMainTitle);
+  ASSERT_FALSE(main.empty()) << app->readStderr();
+
+  // Three titles in a row: three entries, named as the list names the station.
+  ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM"})) << ::testing::PrintToString(Stored());
+  station.setTitle("Artist - Two");
+  station.setTitle("Artist - Two");
+  ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM", "Artist - Two|Loopback FM"}));
+  station.setTitle("Artist - Three");
+  const std::vector<std::string> three = {"Artist - One|Loopback FM", "Artist - Two|Loopback FM",
+                                          "Artist - Three|Loopback FM"};
+  ASSERT_TRUE(WaitForStored(three)) << ::testing::PrintToString(Stored());
+
+  // The server goes down and comes back: the engine reconnects and the same title comes
+  // again; still three entries.
+  station.restart();
+  station.setTitle("Artist - Three");
+  std::this_thread::sleep_for(kTwoPolls);
+  EXPECT_EQ(Stored(), three);
+  station.setTitle("Artist - Four");
+  std::vector<std::string> four = three;
+  four.push_back("Artist - Four|Loopback FM");
+  ASSERT_TRUE(WaitForStored(four)) << ::testing::PrintToString(Stored());
+
+  // Ctrl+H in the main window opens the History window.
+  ASSERT_TRUE(x.pressKey(main, "ctrl+h"));
+  const std::string history = x.waitForWindow(app->pid(), "^History$");
+  ASSERT_FALSE(history.empty());
+  std::this_thread::sleep_for(500ms);  // painted, for the picture only
+  x.windowShot(history, fs::path(ORVANTA_SHOT_DIR) / "history-window.png");
+
+  // kill -9 right after a new title, while it is being written.
+  station.setTitle("Artist - Five");
+  ASSERT_TRUE(WaitUntil([&] { return Stored().size() == 5; }, kTitleTimeout));
+  ASSERT_EQ(::kill(app->pid(), SIGKILL), 0);
+  app->waitFor(10s);
+  app.reset();
+  const RunResult check = runProcess({.argv = {"sqlite3", db.string(), "PRAGMA integrity_check;"}});
+  EXPECT_EQ(check.out, "ok\n") << check.err;
+  std::vector<std::string> five = four;
+  five.push_back("Artist - Five|Loopback FM");
+  EXPECT_EQ(Stored(), five);
+
+  // The next start keeps them and adds on: no message, the same file.
+  app = Launch("second");
+  ASSERT_FALSE(x.waitForWindow(app->pid(), kMainTitle).empty()) << app->readStderr();
+  station.setTitle("Artist - Six");
+  std::vector<std::string> six = five;
+  six.push_back("Artist - Six|Loopback FM");
+  ASSERT_TRUE(WaitForStored(six)) << ::testing::PrintToString(Stored());
+  EXPECT_EQ(x.visibleWindows(app->pid()).size(), 1u);
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  EXPECT_EQ(app->waitFor(30s), std::optional<int>(0)) << app->readStderr();
+  app.reset();
+  EXPECT_EQ(Stored(), six);
+}
+
+TEST_F(HistoryEndToEnd, AGarbageDatabaseGivesAMessageAndAFreshStart) {
+  {
+    std::ofstream garbage(db, std::ios::binary);
+    garbage << std::string(8192, '\x5a');
+  }
+  TestUser::get().giveOwnership(db);
+  auto app = Launch("garbage");
+  const std::string main = x.waitForWindow(app->pid(), kMainTitle);
+  ASSERT_FALSE(main.empty()) << app->readStderr();
+  // The message box, beside the main window.
+  std::string box;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& w : x.visibleWindows(app->pid())) {
+          if (w != main) box = w;
+        }
+        return !box.empty();
+      },
+      30s));
+  x.windowShot(box, fs::path(ORVANTA_SHOT_DIR) / "history-damaged.png");
+  ASSERT_TRUE(x.pressKey(box, "Return"));
+
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("Orvanta-history.sqlite.damaged-", 0) == 0) aside.push_back(entry);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside[0]), std::string(8192, '\x5a'));
+  // A new database, and the station's title in it.
+  ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM"})) << ::testing::PrintToString(Stored());
+  EXPECT_TRUE(app->running());
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  EXPECT_EQ(app->waitFor(30s), std::optional<int>(0)) << app->readStderr();
+}
+
+}  // namespace
+}  // namespace orvanta::testing
