@@ -36,6 +36,10 @@ const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \
 const std::string kFirstTitle = "Morvessa - Wine Tone";
 const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// Without a window manager Wine draws the frame inside the X window: the client area starts
+// this far into it (the border, and the caption bar below the top border).
+constexpr int kFrameX = 4;
+constexpr int kFrameY = 20;
 // Places in the main window's client area: the top group's bottom row and the settings panel.
 constexpr int kButtonRowY = 80;
 constexpr int kAboutButtonX = 364;
@@ -231,20 +235,17 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
   const std::string mainWindow = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
   ASSERT_FALSE(mainWindow.empty()) << readFile(gWorld->dir.path() / "first.stderr");
   ExpectTheTone(Listen("first"));
-  // X shows the client area; Wine draws the frame around it, so the stored frame corner
-  // lies just above and left of it.
+  // The X window is Wine's whole window, frame included, near the stored frame corner.
   const WindowGeometry placed = x().windowGeometry(mainWindow);
-  EXPECT_GE(placed.x, kStoredLeft);
-  EXPECT_LT(placed.x, kStoredLeft + 16);
-  EXPECT_GE(placed.y, kStoredTop);
-  EXPECT_LT(placed.y, kStoredTop + 48);
+  EXPECT_NEAR(placed.x, kStoredLeft, 8);
+  EXPECT_NEAR(placed.y, kStoredTop, 8);
   EXPECT_EQ(TrayIcons().size(), traysBefore + 1) << "no icon in the notification area";
   x().screenshot(ShotFolder() / "main-window-wine.png");
 
   // The About box opens and carries the stream's title.
   {
     const auto before = x().visibleWindows(app->pid());
-    ASSERT_TRUE(x().click(mainWindow, kAboutButtonX, kButtonRowY));
+    ASSERT_TRUE(x().click(mainWindow, kFrameX + kAboutButtonX, kFrameY + kButtonRowY));
     const std::string about = x().waitForNewWindow(app->pid(), before, kWindowTimeout);
     ASSERT_FALSE(about.empty()) << "no About box";
     EXPECT_NE(x().windowName(about).find(kFirstTitle), std::string::npos) << x().windowName(about);
@@ -253,7 +254,7 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
   }
 
   // ---- a switch lands in the file at once, through the private-profile calls ----
-  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kWidgetSwitchY));
+  ASSERT_TRUE(x().click(mainWindow, kFrameX + kSwitchX, kFrameY + kWidgetSwitchY));
   ASSERT_FALSE(x().waitForWindow(app->pid(), kWidgetTitle, kWindowTimeout).empty()) << "no desktop widget";
   EXPECT_EQ(SettingsFile(ini.string()).ReadString("Orvanta", "DesktopWidget", "<absent>"), "1");
 
@@ -303,7 +304,7 @@ TEST_F(WindowsProgram, RunWithWindowsWritesAndRemovesTheRunValue) {
   const std::string mainWindow = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
   ASSERT_FALSE(mainWindow.empty()) << readFile(gWorld->dir.path() / "autostart.stderr");
 
-  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kRunWithWindowsSwitchY));
+  ASSERT_TRUE(x().click(mainWindow, kFrameX + kSwitchX, kFrameY + kRunWithWindowsSwitchY));
   std::vector<std::string> values;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while ((values = RunValues()).empty() && std::chrono::steady_clock::now() < deadline) {
@@ -314,7 +315,7 @@ TEST_F(WindowsProgram, RunWithWindowsWritesAndRemovesTheRunValue) {
   EXPECT_TRUE(std::regex_search(values[0], std::regex(R"(Orvanta-[0-9A-F]{32}\s+REG_SZ\s+"[A-Z]:\\.*\\Autostart\\Orvanta\.exe")")))
       << values[0];
 
-  ASSERT_TRUE(x().click(mainWindow, kSwitchX, kRunWithWindowsSwitchY));
+  ASSERT_TRUE(x().click(mainWindow, kFrameX + kSwitchX, kFrameY + kRunWithWindowsSwitchY));
   const auto removed = std::chrono::steady_clock::now() + 30s;
   while (!(values = RunValues()).empty() && std::chrono::steady_clock::now() < removed) {
     std::this_thread::sleep_for(200ms);
