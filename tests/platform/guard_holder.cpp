@@ -2,6 +2,7 @@
 // ("Acquired", "AlreadyRunning" or "Failed <text>"). Holding it, it waits until its stdin
 // closes. With "spawn" it first starts /bin/cat on the same stdin and reports
 // "child <pid>", to show that programs it starts do not inherit the guard.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +28,11 @@ int main(int argc, char** argv) {
       return 1;
   }
   if (argc > 2 && std::strcmp(argv[2], "spawn") == 0) {
-    const pid_t child = fork();
-    if (child == 0) {
-      execl("/bin/cat", "cat", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    // posix_spawn returns once cat runs: a forked copy not yet past its exec would still
+    // hold every descriptor, the guard's too, and the test would see that instead.
+    pid_t child = 0;
+    char* args[] = {const_cast<char*>("cat"), nullptr};
+    if (posix_spawn(&child, "/bin/cat", nullptr, nullptr, args, environ) != 0) return 1;
     std::printf("child %d\n", static_cast<int>(child));
   }
   std::fflush(stdout);
