@@ -266,8 +266,9 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
     for (QAction* action : window->popTray->actions()) names << action->objectName();
     EXPECT_EQ(names,
               QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                           "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popFindStations",
-                           "popImportStations", "popExportStations", "popNotify", "popSep2", "popExit"}));
+                           "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popStationsMenu",
+                           "popFindStations", "popImportStations", "popExportStations", "popHistory", "popNotify",
+                           "popSep2", "popExit"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
