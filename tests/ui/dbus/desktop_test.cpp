@@ -284,8 +284,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
   for (QAction* action : window->popTray->actions()) names << action->objectName();
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
                                 "popPause", "popStop", "popSepExtras", "popRecord", "popSleepMenu",
-                                "popFindStations", "popImportStations", "popExportStations", "popSep2",
-                                "popExit"}));
+                                "popStationsMenu", "popFindStations", "popImportStations", "popExportStations",
+                                "popHistory", "popSep2", "popExit"}));
 }
 
 }  // namespace
