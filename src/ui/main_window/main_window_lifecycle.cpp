@@ -326,8 +326,11 @@ void TfrmMain::BuildTrayAndMenus() {
                       [this] { cmdAddToPlalistClick(); });
   mnuEditManually = add(popPLaylist, "mnuEditManually", imglist32[kPicEditFile],
                         QStringLiteral("Edit manually..."), [this] { mnuEditManuallyClick(); });
-  popEditStation = add(popPLaylist, "popEditStation", imglist32[kPicEditFile], QStringLiteral("Edit station..."),
-                       [this] { popEditStationClick(); });
+  // Added later than the designed items: it opens their group behind the separator.
+  popEditStation = new QAction(imglist32[kPicEditFile], QStringLiteral("Edit station..."), popPLaylist);
+  popEditStation->setObjectName(QStringLiteral("popEditStation"));
+  connect(popEditStation, &QAction::triggered, this, [this] { popEditStationClick(); });
+  AddToAddedItems(popPLaylist, QStringLiteral("mnuSepExtras"), popEditStation);
   popEditStation->setShortcut(QKeySequence(Qt::Key_F2));
 
   // Visible from its creation; the start-up gives it the application's icon and

@@ -466,16 +466,17 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
                                QStringLiteral("Widget"), QStringLiteral("About"), QStringLiteral("-"),
                                QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop"),
                                QStringLiteral("-"), QStringLiteral("Record"), QStringLiteral("Sleep timer"),
-                               QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),
-                               QStringLiteral("Export stations..."), QStringLiteral("-"),
-                               QStringLiteral("Exit")}));
+                               QStringLiteral("Stations"), QStringLiteral("Find stations..."),
+                               QStringLiteral("Import stations..."), QStringLiteral("Export stations..."),
+                               QStringLiteral("History..."), QStringLiteral("-"), QStringLiteral("Exit")}));
   QStringList list;
   for (QAction* a : window->popPLaylist->actions())
     list << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(list, (QStringList{QStringLiteral("Delete selected"), QStringLiteral("Add new station"),
                                QStringLiteral("Edit manually..."), QStringLiteral("-"),
-                               QStringLiteral("Find stations..."), QStringLiteral("Import stations..."),
-                               QStringLiteral("Export stations...")}));
+                               QStringLiteral("Edit station..."), QStringLiteral("Find stations..."),
+                               QStringLiteral("Import stations..."), QStringLiteral("Export stations..."),
+                               QStringLiteral("History...")}));
 
   StationDirectoryActions* actions = StationDirectoryActions::Of(*window);
   EXPECT_EQ(actions->findWindow(), nullptr);
