@@ -130,6 +130,19 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
   return true;
 }
 
+// Reads the file, lets `edit` change its text, and replaces the file when `edit` says it
+// changed anything. A file we cannot read is never replaced: that would lose what it holds.
+template <typename Edit>
+void Rewrite(const std::string& path, SettingsFile::MissingFolder missingFolder, Edit edit) {
+  const std::string target = ReplaceTarget(path);
+  if (missingFolder == SettingsFile::MissingFolder::Create && !MakeFolders(FolderOf(target))) throw SettingsWriteError(path);
+  std::string bytes;
+  if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path);
+  auto ini = ini::IniText::FromFileBytes(bytes);
+  if (!edit(ini, bytes)) return;
+  if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path);
+}
+
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path, MissingFolder missingFolder)
@@ -173,34 +186,21 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key, s
   const std::string cleanSection = SanitizeUtf8(section);
   const std::string cleanKey = SanitizeUtf8(key);
   const std::string cleanValue = SanitizeUtf8(value);
-  const std::string target = ReplaceTarget(path_);
-  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) {
-    throw SettingsWriteError(path_);
-  }
-  std::string bytes;
-  // A file we cannot read is never replaced: that would lose what it holds.
-  if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);
-  auto ini = ini::IniText::FromFileBytes(bytes);
-  if (!ini.Set(cleanSection, cleanKey, cleanValue)) return;  // already so; nothing to write
-  if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path_);
+  Rewrite(path_, missingFolder_, [&](ini::IniText& ini, const std::string&) {
+    return ini.Set(cleanSection, cleanKey, cleanValue);  // false: already so
+  });
 }
 
 void SettingsFile::WriteSection(std::string_view section,
                                 const std::vector<std::pair<std::string, std::string>>& entries) {
   for (const auto& [key, value] : entries) settings_detail::CheckStorable(section, key, value);
   const std::string cleanSection = SanitizeUtf8(section);
-  const std::string target = ReplaceTarget(path_);
-  if (missingFolder_ == MissingFolder::Create && !MakeFolders(FolderOf(target))) {
-    throw SettingsWriteError(path_);
-  }
-  std::string bytes;
-  if (ReadAll(target, bytes) == ReadResult::Failed) throw SettingsWriteError(path_);
-  auto ini = ini::IniText::FromFileBytes(bytes);
-  // Out first, then in again in the new order: Set appends to the section.
-  for (const std::string& key : ini.Keys(cleanSection)) ini.Remove(cleanSection, key);
-  for (const auto& [key, value] : entries) ini.Set(cleanSection, SanitizeUtf8(key), SanitizeUtf8(value));
-  if (ini.ToFileBytes() == bytes) return;  // already so
-  if (!ReplaceFile(target, ini.ToFileBytes())) throw SettingsWriteError(path_);
+  Rewrite(path_, missingFolder_, [&](ini::IniText& ini, const std::string& bytes) {
+    // Out first, then in again in the new order: Set appends to the section.
+    for (const std::string& key : ini.Keys(cleanSection)) ini.Remove(cleanSection, key);
+    for (const auto& [key, value] : entries) ini.Set(cleanSection, SanitizeUtf8(key), SanitizeUtf8(value));
+    return ini.ToFileBytes() != bytes;  // false: already so
+  });
 }
 
 void SettingsFile::DeleteKey(std::string_view section, std::string_view key) noexcept {
