@@ -21,6 +21,7 @@
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 30s;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
-const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 60s;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 
 TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   TempDir dir("orvanta-demo");

@@ -20,6 +20,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -29,8 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 30s;
 constexpr auto kLookEvery = 100ms;  // each look at the windows runs xprop or xwininfo
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
-const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 const std::string kBalloonTitle = "^Version has been copied to clipboard!$";
 const std::string kLongTitle = "Morvessa Ensemble - A Rather Long Title That Wraps";
 constexpr int kStartGap = 5;  // the start position's distance from the usable area's edges

@@ -18,6 +18,7 @@
 #include "test_user.h"
 #include "wait_until.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 constexpr auto kTitleTimeout = 30s;
 // Two polls of the program's title timer (1.5 s each), and a little: long enough for a
 // repeated title to have been seen.

@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -31,8 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 30s;
 constexpr double kToneHz = 880.0;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
-const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 const std::string kFirstTitle = "Morvessa - First Tone";
 const std::string kSecondTitle = "Morvessa - Second Tone";
 // Where the test moves the main window before ending the program.

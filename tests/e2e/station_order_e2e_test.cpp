@@ -18,6 +18,7 @@
 #include "test_user.h"
 #include "wait_until.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 // The station list in the main window's own coordinates: its top edge and a point below its
 // last item (three stations fill far less than its 250 pixels).
 constexpr int kListX = 60;

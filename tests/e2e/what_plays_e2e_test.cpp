@@ -26,6 +26,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -35,8 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 30s;
 constexpr auto kLookEvery = 100ms;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
-const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 // The station list in the main window's client area.
 constexpr int kListLeft = 0;
 constexpr int kListTop = 91;

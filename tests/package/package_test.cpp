@@ -24,6 +24,7 @@
 #include "temp_dir.h"
 #include "test_user.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -33,7 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = XvfbDisplay::kWindowTimeout;
 constexpr double kToneHz = 660.0;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
 const std::string kAppId = build::kAppId;
 
 std::string Joined(const RunResult& result) {

@@ -20,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
+#include "window_titles.h"
 
 namespace orvanta::testing {
 namespace {
@@ -31,8 +32,6 @@ using namespace std::chrono_literals;
 constexpr auto kWindowTimeout = 90s;
 constexpr auto kExitTimeout = 60s;
 constexpr double kToneHz = 880.0;
-const std::string kMainTitle = "^Orvanta - internet radio client by Morvessa$";
-const std::string kWidgetTitle = "^Orvanta - internet radio client by Morvessa \\[widget\\]$";
 const std::string kFirstTitle = "Morvessa - Wine Tone";
 const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
