@@ -195,6 +195,11 @@ void IcecastStation::stop() {
 
 void IcecastStation::startServer() {
   if (serverRunning()) return;
+  launchServer();
+  if (sourceWanted_) startSource();
+}
+
+void IcecastStation::launchServer() {
   const auto& dir = dir_->path();
   server_ = std::make_unique<ChildProcess>(SpawnOptions{
       .argv = {"icecast2", "-c", (dir / "icecast.xml").string()},
@@ -208,7 +213,6 @@ void IcecastStation::startServer() {
     throw std::runtime_error("icecast2 did not start on port " + std::to_string(port_) + "\n" +
                              diagnostics());
   }
-  if (sourceWanted_) startSource();
 }
 
 void IcecastStation::stopServer() {
@@ -267,14 +271,23 @@ void IcecastStation::startSource() {
     // Ogg pages default to 1 s; short ones let the mount go live in well under a second.
     spawn.argv.insert(spawn.argv.end() - 3, {"-page_duration", "100000"});
   }
-  // On a loaded machine the source has been seen to end at once without a word; a fresh
-  // one then connects, so a source that died early gets two more tries.
+  // On a loaded machine the source, and once the server, have been seen to end at once
+  // without a word; fresh ones then connect, so whichever died early gets two more tries.
+  std::string deaths;
   for (int attempt = 1;; ++attempt) {
+    if (!serverRunning()) launchServer();
     source_ = std::make_unique<ChildProcess>(spawn);
     if (waitUntilLive()) break;
-    if (attempt == 3 || sourceRunning() || !serverRunning()) {
-      throw std::runtime_error("the mount " + url() + " did not go live\n" + diagnostics());
+    const bool serverDied = !serverRunning();
+    const bool sourceDied = !sourceRunning();
+    deaths += "attempt " + std::to_string(attempt) + ": server " +
+              (serverDied ? "ended (" + std::to_string(server_->exitCode().value_or(-1)) + ")" : "running") +
+              ", source " +
+              (sourceDied ? "ended (" + std::to_string(source_->exitCode().value_or(-1)) + ")" : "running") + "\n";
+    if (attempt == 3 || (!serverDied && !sourceDied)) {
+      throw std::runtime_error("the mount " + url() + " did not go live\n" + deaths + diagnostics());
     }
+    stopSource();
   }
   if (!title_.empty()) setTitle(title_);
 }

@@ -86,6 +86,9 @@ class IcecastStation {
   std::string diagnostics() const;
 
  private:
+  // The server alone, waiting for its port; startServer() also brings the source back.
+  void launchServer();
+
   Options options_;
   std::unique_ptr<TempDir> dir_;
   unsigned short port_ = 0;
