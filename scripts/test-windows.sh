@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Cross-compiles the toolkit-free core and its tests for Windows with MinGW-w64 and runs
 # them under Wine in a fresh prefix of their own: scripts/test-windows.sh [build dir]
-# With ORVANTA_WINDOWS_PROGRAM_TEST=1 on a machine that has the Windows SDK
-# (scripts/build-windows-sdk.sh), the whole program too: scripts/build-windows.sh builds
-# Orvanta.exe, its Windows tests (run here beside the core's) and the portable zip, and the
-# Linux build's windows_program_test (ORVANTA_LINUX_BUILD, default build/) runs Orvanta.exe from
-# that zip under Wine. Opt-in until it has been proven on the 2-core machine.
+# On a machine that has the Windows SDK (scripts/build-windows-sdk.sh), the whole program
+# too: scripts/build-windows.sh builds Orvanta.exe, its Windows tests (run here beside the
+# core's) and the portable zip, and the Linux build's windows_program_test (ORVANTA_LINUX_BUILD,
+# default build/) runs Orvanta.exe from that zip under Wine. ORVANTA_WINDOWS_PROGRAM_TEST=0
+# leaves the whole program out.
 # Exits non-zero when a build or any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,9 +31,8 @@ cmake --build "$dir" --parallel 2
 status=0
 zip=
 sdk=
-if [ "${ORVANTA_WINDOWS_PROGRAM_TEST:-0}" != 1 ]; then
-  echo "test-windows: the whole-program Windows test is skipped (opt-in: ORVANTA_WINDOWS_PROGRAM_TEST=1," \
-       "after building the SDK once with: bash scripts/build-windows-sdk.sh)"
+if [ "${ORVANTA_WINDOWS_PROGRAM_TEST:-1}" = 0 ]; then
+  echo "test-windows: the whole-program Windows test is left out (ORVANTA_WINDOWS_PROGRAM_TEST=0)"
 elif sdk=$(bash "$root/scripts/build-windows-sdk.sh" --prefix 2>/dev/null); then
   if zip=$(bash "$root/scripts/build-windows.sh" "$program_dir" | tail -n 1) && [ -f "$zip" ]; then
     echo "test-windows: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
@@ -83,7 +82,7 @@ kill "$keeper" 2>/dev/null || true
 if [ -n "$zip" ]; then
   linux=${ORVANTA_LINUX_BUILD:-$root/build}
   if [ -x "$linux/tests/windows/windows_program_test" ]; then
-    (cd "$linux" && ORVANTA_WINDOWS_ZIP=$zip ctest -L wine --output-on-failure --timeout 480) || status=1
+    (cd "$linux" && ORVANTA_WINDOWS_ZIP=$zip ctest -R "^WindowsProgram[.]" --no-tests=error --output-on-failure --timeout 480) || status=1
   else
     echo "test-windows: the whole-program Windows test needs the Linux build's windows_program_test in $linux" >&2
     status=1

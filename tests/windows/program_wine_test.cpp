@@ -6,6 +6,7 @@
 // ORVANTA_WINDOWS_ZIP the tests are skipped. Screenshots go to wine-screenshots/ in the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "pulse_sink.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 #include "window_titles.h"
 
@@ -157,13 +159,28 @@ class WindowsProgram : public ::testing::Test {
   // The settings file a user would have: the local station with AutoPlay on.
   static std::string StationsIni() { return "[urls]\nWine FM=" + gWorld->station.url() + "\n"; }
 
+  // Three seconds at the sink once the sound has begun: Wine takes its time to start a
+  // program, so earlier takes that are still silent are recorded over.
   AudioStats Listen(const std::string& name) {
     const fs::path wav = gWorld->dir.path() / (name + ".wav");
-    gWorld->pulse.startRecording(wav);
-    const bool recorded = gWorld->pulse.waitUntilRecorded(3.0, 60s);
-    gWorld->pulse.stopRecording();
-    EXPECT_TRUE(recorded) << gWorld->pulse.diagnostics();
-    return analyzeWav(wav);
+    AudioStats heard;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    do {
+      gWorld->pulse.startRecording(wav);
+      const bool recorded = gWorld->pulse.waitUntilRecorded(3.0, 60s);
+      gWorld->pulse.stopRecording();
+      EXPECT_TRUE(recorded) << gWorld->pulse.diagnostics();
+      if (!recorded) return {};
+      heard = analyzeWav(wav);
+    } while (heard.activeSeconds < 0.5 && std::chrono::steady_clock::now() < deadline);
+    if (heard.activeSeconds < 2.9) {
+      // The sound began inside the take: one more, all of it sound.
+      gWorld->pulse.startRecording(wav);
+      EXPECT_TRUE(gWorld->pulse.waitUntilRecorded(3.0, 60s)) << gWorld->pulse.diagnostics();
+      gWorld->pulse.stopRecording();
+      heard = analyzeWav(wav);
+    }
+    return heard;
   }
 
   static void ExpectTheTone(const AudioStats& heard) {
@@ -200,19 +217,22 @@ class WindowsProgram : public ::testing::Test {
     return values;
   }
 
-  // Exit from the tray menu: right click on the icon, then the item by its first letter.
-  void ExitFromTray(ChildProcess& app) {
+  // Right click on the tray icon, then a click on the menu's first or last item ("Show\\hide
+  // main window" or Exit): clicks, because Wine hands keys to whichever window it thinks has focus.
+  void ChooseFromTrayMenu(ChildProcess& app, bool lastItem, const std::string& shot) {
     const auto icons = TrayIcons();
     ASSERT_FALSE(icons.empty()) << "no tray icon";
     const auto before = x().visibleWindows(app.pid());
     ASSERT_TRUE(x().click(icons.back(), 8, 8, 3));
     const std::string menu = x().waitForNewWindow(app.pid(), before);
     ASSERT_FALSE(menu.empty()) << "no tray menu";
-    x().screenshot(ShotFolder() / "tray-menu.png");
-    // Wine hands X's key events to the window that has Windows' focus: the open menu.
-    ASSERT_TRUE(x().run({"xdotool", "key", "e"}).ok());
-    x().run({"xdotool", "key", "Return"});
+    x().screenshot(ShotFolder() / shot);
+    const WindowGeometry g = x().windowGeometry(menu);
+    ASSERT_GT(g.height, 24) << "the menu has no room for items";
+    ASSERT_TRUE(x().click(menu, g.width / 2, lastItem ? g.height - 12 : 12));
   }
+
+  void ExitFromTray(ChildProcess& app) { ChooseFromTrayMenu(app, true, "tray-menu.png"); }
 
   void EndSession() {
     const RunResult ended = Wine({"wineboot", "--end-session"});
@@ -233,7 +253,8 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
   auto app = Launch(folder, "first");
   const std::string mainWindow = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
   ASSERT_FALSE(mainWindow.empty()) << readFile(gWorld->dir.path() / "first.stderr");
-  ExpectTheTone(Listen("first"));
+  const AudioStats first = Listen("first");
+  ExpectTheTone(first);
   // The X window is Wine's whole window, frame included, near the stored frame corner.
   const WindowGeometry placed = x().windowGeometry(mainWindow);
   EXPECT_NEAR(placed.x, kStoredLeft, 8);
@@ -250,6 +271,14 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
     EXPECT_NE(x().windowName(about).find(kFirstTitle), std::string::npos) << x().windowName(about);
     x().screenshot(ShotFolder() / "about-box-wine.png");
     ASSERT_TRUE(x().pressKey(about, "Return"));
+    // The box is modal: clicks reach the main window only once it has gone.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const auto open = x().visibleWindows(app->pid());
+          return std::find(open.begin(), open.end(), about) == open.end();
+        },
+        kWindowTimeout, 100ms))
+        << "the About box stayed open";
   }
 
   // ---- a switch lands in the file at once, through the private-profile calls ----
@@ -274,16 +303,23 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
     EXPECT_EQ(settings.ReadString("Orvanta", "Left", "<absent>"), std::to_string(kStoredLeft));
   }
 
-  // ---- the next start reads them back: the station plays, the widget shows, the window is placed ----
+  // ---- the next start reads them back: the station plays at the same volume, the widget
+  // stands in for the main window on start, the main window comes back where it was ----
   app = Launch(folder, "next");
+  ASSERT_FALSE(x().waitForWindow(app->pid(), kWidgetTitle, kWindowTimeout).empty())
+      << "the switch was not read back\n"
+      << readFile(gWorld->dir.path() / "next.stderr");
+  const AudioStats next = Listen("next");
+  ExpectTheTone(next);
+  // vol=4 read back: the same level as before (the default, 10, would be far louder).
+  EXPECT_NEAR(next.activeRms, first.activeRms, first.activeRms * 0.2);
+  x().screenshot(ShotFolder() / "widget-wine.png");
+  ChooseFromTrayMenu(*app, false, "tray-menu-show.png");
   const std::string again = x().waitForWindow(app->pid(), kMainTitle, kWindowTimeout);
-  ASSERT_FALSE(again.empty()) << readFile(gWorld->dir.path() / "next.stderr");
-  ExpectTheTone(Listen("next"));
-  EXPECT_FALSE(x().waitForWindow(app->pid(), kWidgetTitle, kWindowTimeout).empty()) << "the switch was not read back";
+  ASSERT_FALSE(again.empty()) << "the tray menu's first item did not bring the main window";
   const WindowGeometry g = x().windowGeometry(again);
   EXPECT_EQ(g.x, placed.x);
   EXPECT_EQ(g.y, placed.y);
-  x().screenshot(ShotFolder() / "widget-wine.png");
 
   // ---- Exit from the tray ends the process cleanly and stores the settings too ----
   std::ofstream(folder / "Orvanta.ini.new") << "[Orvanta]\nAutoPlay=1\n" << StationsIni();

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kBufferingTickMs = 10;  // longest block between two passes of the wait
 constexpr DWORD kFilePosLow32Error = 0xFFFFFFFFu;
-// A creation done within this time never shows the connecting state (no flash on a fast server).
-constexpr auto kQuietConnect = std::chrono::milliseconds(20);
 
 // Blocks in the event loop until the next event or the tick, whichever comes first, so the
 // wait neither spins a core nor delays a click.
@@ -167,7 +165,7 @@ bool PlaybackController::ConnectStream(const QString& url, int play, HSTREAM& ha
   };
   {
     std::unique_lock lock(pending->mutex);
-    pending->doneCv.wait_for(lock, kQuietConnect, [&] { return pending->done; });
+    pending->doneCv.wait_for(lock, quietConnect_, [&] { return pending->done; });
   }
   if (!isDone()) {
     // Connecting is part of Play's wait: the event loop keeps running and shows it.

@@ -9,6 +9,7 @@
 // or quitting can arrive in the middle of a Play; the counters below tell Play that one did.
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -54,6 +55,9 @@ class PlaybackController : public QObject {
   // Ends the waits for good: the program is going.
   void RequestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+  // How long a connect may take before the connecting state shows (20 ms; tests that are
+  // not about that stage set it long, so a busy machine cannot add it).
+  void setQuietConnect(std::chrono::milliseconds quiet) { quietConnect_ = quiet; }
   bool& quitFlag() { return quit_; }  // for the window's quitRequested
   // A stream the engine has released by itself (it ended for good) ends in "connection lost".
   void CheckStreamEnded();
@@ -124,6 +128,7 @@ class PlaybackController : public QObject {
   bool pauseHeld_ = false;
   bool running_ = false;
   bool connecting_ = false;
+  std::chrono::milliseconds quietConnect_{20};  // a connect within it never shows connecting (no flash)
   bool quit_ = false;
   int bufferingWaits_ = 0;  // buffering waits running (nested Plays count each)
   int stopCount_ = 0;       // counts Stops, so Play can tell that one came during its wait

@@ -66,6 +66,7 @@ void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 class ControllerStateTest : public PlaybackControllerTest, public ::testing::WithParamInterface<StateCase> {};
 
 TEST_P(ControllerStateTest, CommandsMoveThroughTheStatesAndSayEachChangeOnce) {
+  controller.setQuietConnect(std::chrono::seconds(30));
   for (Cmd cmd : GetParam().commands) {
     switch (cmd) {
       case Cmd::PlayFails:
@@ -116,6 +117,7 @@ TEST_F(PlaybackControllerTest, PauseDuringTheBufferingWaitHoldsUntilTheWaitEnds)
   std::vector<State> seen;
   engine.OnPass(2, [&] { controller.TogglePause(); });
   engine.OnPass(3, [&] { seen.push_back(controller.state()); });
+  controller.setQuietConnect(std::chrono::seconds(30));
   controller.Play(kUrl);
   EXPECT_EQ(seen, std::vector<State>{State::Paused});
   EXPECT_EQ(heard.states, (std::vector<State>{State::Buffering, State::Paused, State::Playing}));
@@ -163,6 +165,7 @@ TEST_F(PlaybackControllerTest, NewerPlayWhileConnectingWins) {
 
 TEST_F(PlaybackControllerTest, FailedStartSignalsTheCodeAndTheReason) {
   engine.createResults.push_back({0, BASS_ERROR_FILEOPEN, "connection refused"});
+  controller.setQuietConnect(std::chrono::seconds(30));
   controller.Play(kUrl);
   ASSERT_EQ(heard.failures.size(), 1u);
   EXPECT_EQ(heard.failures[0].code, BASS_ERROR_FILEOPEN);
