@@ -83,7 +83,8 @@ def main():
         s.keys("Return")
         wait_for(lambda: (find(pyatspi.ROLE_TABLE) is not None and
                           find(pyatspi.ROLE_TABLE_CELL, "Jazz Tone") is not None), "the search result")
-        s.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Down", "ctrl+Return")
+        # Tab: tag, country, language, Search, the results; Space selects the first.
+        s.keys("Tab", "Tab", "Tab", "Tab", "Tab", "space", "ctrl+Return")
         wait_for(lambda: "Jazz Tone=" in s.settings_text(), "the result added to the settings")
         s.keys("Escape")
         wait_for(lambda: not s.windows("Find stations"), "Find stations to close")
@@ -98,9 +99,11 @@ def main():
         s.keys("Return")
         wait_for(lambda: len(captioned()) == 1, "the About box to close")
 
-        # Exit from the window's context menu: the Menu key opens it on its first item, Up
-        # wraps to the last, Exit.
+        # Exit from the window's context menu: off the station list (which has a menu of its
+        # own) the Menu key opens the tray menu on its first item; Up wraps to the last, Exit.
         s.x("windowactivate", "--sync", main_window)
+        if find(pyatspi.ROLE_LIST).getState().contains(pyatspi.STATE_FOCUSED):
+            s.keys("Tab")
         s.keys("Menu", "Up", "Return")
         wait_for(lambda: s.app.poll() is not None, "the program to end")
         if s.app.returncode != 0:
