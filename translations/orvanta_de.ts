@@ -621,19 +621,19 @@ Abgelehnt: %3</translation>
         </message>
         <message>
             <source>AutoPlay</source>
-            <translation>Autostart der Wiedergabe</translation>
+            <translation>Auto-Wiedergabe</translation>
         </message>
         <message>
             <source>No AutoPlay</source>
-            <translation>Keine automatische Wiedergabe</translation>
+            <translation>Keine Auto-Wiedergabe</translation>
         </message>
         <message>
             <source>Run with Windows</source>
-            <translation>Mit dem System starten</translation>
+            <translation>Mit System starten</translation>
         </message>
         <message>
             <source>Don't run with Windows</source>
-            <translation>Nicht mit dem System starten</translation>
+            <translation>Nicht mit System starten</translation>
         </message>
         <message>
             <source>Show tray icon</source>
@@ -780,7 +780,7 @@ Abgelehnt: %3</translation>
         </message>
         <message>
             <source>Edit manually...</source>
-            <translation>Von Hand bearbeiten...</translation>
+            <translation>Bearbeiten...</translation>
         </message>
         <message>
             <source>Open ini file in text editor to edit settings manually.

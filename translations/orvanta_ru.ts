@@ -151,7 +151,7 @@
         </message>
         <message>
             <source>Popularity</source>
-            <translation>Популярность</translation>
+            <translation>Рейтинг</translation>
         </message>
         <message>
             <source>More</source>
@@ -600,7 +600,7 @@ Refused: %3</source>
         </message>
         <message>
             <source>Hide</source>
-            <translation>Скрыть</translation>
+            <translation>Скр.</translation>
         </message>
         <message>
             <source>?</source>
@@ -636,7 +636,7 @@ Refused: %3</source>
         </message>
         <message>
             <source>Run with Windows</source>
-            <translation>Запуск вместе с системой</translation>
+            <translation>Запуск с системой</translation>
         </message>
         <message>
             <source>Don't run with Windows</source>
@@ -787,7 +787,7 @@ Refused: %3</source>
         </message>
         <message>
             <source>Edit manually...</source>
-            <translation>Изменить вручную...</translation>
+            <translation>Вручную...</translation>
         </message>
         <message>
             <source>Open ini file in text editor to edit settings manually.
