@@ -572,7 +572,7 @@ Refused: %3</source>
         </message>
         <message>
             <source>REC</source>
-            <translation>ЗАП</translation>
+            <translation>REC</translation>
         </message>
         <message>
             <source>Play</source>
@@ -652,7 +652,7 @@ Refused: %3</source>
         </message>
         <message>
             <source>Orvanta v.</source>
-            <translation>Orvanta в.</translation>
+            <translation>Orvanta v.</translation>
         </message>
         <message>
             <source>Visit our homepage!</source>
@@ -874,7 +874,7 @@ Be carefull!</source>
         </message>
         <message>
             <source>REC</source>
-            <translation>ЗАП</translation>
+            <translation>REC</translation>
         </message>
         <message>
             <source>Recording</source>
