@@ -86,6 +86,16 @@ def main():
         nodes = check_frame(CAPTION, {"push button": 7, "check box": 5, "slider": 1, "list": 1,
                                       "progress bar": 1, "image": 1})
 
+        # The volume slider and the buffer bar give their values; the bar says its state in words.
+        slider = next((n for n in nodes if n.getRole() == pyatspi.ROLE_SLIDER), None)
+        if slider is not None and slider.queryValue().currentValue != 10:
+            failures.append(f"the volume slider reads {slider.queryValue().currentValue}, not 10")
+        bar = next((n for n in nodes if n.getRole() == pyatspi.ROLE_PROGRESS_BAR), None)
+        if bar is not None:
+            bar.queryValue()
+            if bar.description != "Stopped":
+                failures.append(f"the buffer bar says {bar.description!r} before Play")
+
         # The switches: check boxes that toggle through the action interface.
         boxes = [n for n in nodes if n.getRole() == pyatspi.ROLE_CHECK_BOX]
         autoplay = next((b for b in boxes if b.name == "AutoPlay"), None)
@@ -143,7 +153,7 @@ def main():
         else:
             def on_change(event):
                 if event.source == info:
-                    changes.append(event.source.name)
+                    changes.append(str(event.any_data))  # the name the event carries, not the current one
             pyatspi.Registry.registerEventListener(on_change, "object:property-change:accessible-name")
 
             s.x("windowactivate", "--sync", main_window)
@@ -157,6 +167,7 @@ def main():
             wait_for(lambda: (pump(0.2), any("Second tone" in c for c in changes))[1], "the second title's announcement")
             pump(4)
             second = sum("Second tone" in c for c in changes)
+            print("the title line's names as told:", changes)
             if second != 1:
                 failures.append(f"the second title was told {second} times: {changes}")
 
