@@ -32,7 +32,6 @@
 namespace orvanta {
 namespace {
 
-
 // Qt's own options for the application object. Wayland gives clients no global window
 // positions, and the program stores and restores them: on a Wayland session ask for X11
 // through XWayland, with Wayland as the fallback when XWayland is missing. An explicit
@@ -63,10 +62,11 @@ void ShowAlreadyRunning() {
 
 // What the system would show for an error nobody caught: the process then ends with 1.
 void ShowGuardFailure(const std::string& error) {
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("orvanta::Program", "Application Error"),
-                  QCoreApplication::translate("orvanta::Program", "The single-instance guard could not be created.\n%1")
-                      .arg(QString::fromStdString(error)),
-                  QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Critical, QCoreApplication::translate("orvanta::Program", "Application Error"),
+      QCoreApplication::translate("orvanta::Program", "The single-instance guard could not be created.\n%1")
+          .arg(QString::fromStdString(error)),
+      QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -151,7 +151,8 @@ int Run(int argc, char** argv) {
   }
 
   ApplyVisualStyle(app);
-  SetApplicationTitle(QCoreApplication::translate("orvanta::Program", "Orvanta - internet radio client by Morvessa"));
+  SetApplicationTitle(
+      QCoreApplication::translate("orvanta::Program", "Orvanta - internet radio client by Morvessa"));
   // Media keys, the desktop's media controls and title notifications; it goes before the window.
   std::unique_ptr<QObject> desktopIntegration = desktop::StartDesktopServices(*mainWindow);
 

@@ -63,8 +63,9 @@ QStringList AboutPieces(const QString& version) {
       QString::fromUtf8(build::kAttribution),
   };
   // The first line is three pieces: prefix, version, rest.
-  QStringList pieces = {QStringLiteral("Orvanta ["), version,
-                        QCoreApplication::translate("orvanta::AboutBox", "] - internet radio client by Morvessa.")};
+  QStringList pieces = {
+      QStringLiteral("Orvanta ["), version,
+      QCoreApplication::translate("orvanta::AboutBox", "] - internet radio client by Morvessa.")};
   for (const QString& line : laterLines) pieces << kAboutSeparator << line;
   return pieces;
 }

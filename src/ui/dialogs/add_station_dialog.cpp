@@ -76,8 +76,8 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
   lblEditManually->setCursor(Qt::PointingHandCursor);
   lblEditManually->setToolTip(
       tr("Open ini file in text editor to edit settings manually.\n"
-                     "After editing the file you must restart application.\n"
-                     "Be carefull!"));
+         "After editing the file you must restart application.\n"
+         "Be carefull!"));
   lblEditManually->installEventFilter(this);
   connect(lblEditManually, &ClickLabel::clicked, this, [this] { lblEditManuallyClick(); });
   SetAccessibleText(lblEditManually, {}, lblEditManually->toolTip());
@@ -119,11 +119,11 @@ QString TfrmPlaylist::RefusalText(StationList::Refusal refusal) {
           "\";\", "
           "or begin or end with a quote.");
     case StationList::Refusal::UrlNotStorable:
-      return tr(
-          "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+      return tr("This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
     case StationList::Refusal::UrlNotPlayable:
-      return tr("Only http:// and https:// addresses can be played. Please enter the station's "
-                            "stream URL, such as http://example.com:8000/stream.");
+      return tr(
+          "Only http:// and https:// addresses can be played. Please enter the station's "
+          "stream URL, such as http://example.com:8000/stream.");
     case StationList::Refusal::Duplicate:
       return tr("Station already exists!");
   }

@@ -59,8 +59,10 @@ QTableWidgetItem* ReadOnly(QTableWidgetItem* item) {
 }  // namespace
 
 // English source texts; shown through tr().
-const QString FindStationsWindow::kNoStationsFound = QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "No stations found"));
-const QString FindStationsWindow::kInListMark = QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "✓ in list"));
+const QString FindStationsWindow::kNoStationsFound =
+    QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "No stations found"));
+const QString FindStationsWindow::kInListMark =
+    QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "✓ in list"));
 
 namespace {
 QString InListMark() {
@@ -103,9 +105,8 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
 
   tblResults = new QTableWidget(0, ColumnCount, this);
   tblResults->setObjectName(QStringLiteral("tblResults"));
-  tblResults->setHorizontalHeaderLabels({tr("Name"), tr("Country"),
-                                         tr("Codec"), tr("Bitrate"),
-                                         tr("Tags"), tr("Popularity"), QString()});
+  tblResults->setHorizontalHeaderLabels(
+      {tr("Name"), tr("Country"), tr("Codec"), tr("Bitrate"), tr("Tags"), tr("Popularity"), QString()});
   tblResults->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblResults->setSelectionMode(QAbstractItemView::SingleSelection);
   tblResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -306,8 +307,7 @@ void FindStationsWindow::showPage(const DirectoryPage& page) {
     status = tr("%n stations", nullptr, static_cast<int>(results_.size()));
   }
   if (page.skipped > 0)
-    status +=
-        tr("; %n entries without a name or an http(s) address were skipped", nullptr, page.skipped);
+    status += tr("; %n entries without a name or an http(s) address were skipped", nullptr, page.skipped);
   setStatus(status);
   updateButtons();
   requestVisibleLogos();
@@ -366,14 +366,14 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   if (plan.toAdd.empty()) {
-    setStatus(tr("\"%1\" can't be stored: its address can't be kept in the settings file.")
-                  .arg(station.name));
+    setStatus(
+        tr("\"%1\" can't be stored: its address can't be kept in the settings file.").arg(station.name));
     return false;
   }
   try {
     if (stations.Add(plan.toAdd.front()) != StationList::Refusal::None) {
-      setStatus(tr("\"%1\" can't be stored: its address can't be kept in the settings file.")
-                    .arg(station.name));
+      setStatus(
+          tr("\"%1\" can't be stored: its address can't be kept in the settings file.").arg(station.name));
       return false;
     }
     main_.SetItemIndex(static_cast<int>(stations.Count()) - 1);
@@ -382,8 +382,7 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   client_.reportClick(station.uuid);
-  setStatus(tr("Added \"%1\" to your station list.")
-                .arg(QString::fromStdString(plan.toAdd.front().name)));
+  setStatus(tr("Added \"%1\" to your station list.").arg(QString::fromStdString(plan.toAdd.front().name)));
   markListedStations();
   return true;
 }

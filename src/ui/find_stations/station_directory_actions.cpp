@@ -54,7 +54,8 @@ QString ImportReport::Text() const {
   }
   if (refusedEntries.size() > kRefusedShown) {
     const int more = static_cast<int>(refusedEntries.size() - kRefusedShown);
-    text += QStringLiteral("\n  ") + QCoreApplication::translate("orvanta::ImportReport", "and %n more", nullptr, more);
+    text += QStringLiteral("\n  ") +
+            QCoreApplication::translate("orvanta::ImportReport", "and %n more", nullptr, more);
   }
   if (!problems.isEmpty()) text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
   return text;
@@ -136,9 +137,8 @@ FindStationsWindow* StationDirectoryActions::FindStations() {
 // ---- import ----
 
 void StationDirectoryActions::ImportStationsClick() {
-  const QStringList paths =
-      QFileDialog::getOpenFileNames(&main_, tr("Import stations"), QString(),
-                                    tr("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
+  const QStringList paths = QFileDialog::getOpenFileNames(
+      &main_, tr("Import stations"), QString(), tr("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
   if (paths.isEmpty()) return;
   showReport(ImportFiles(paths));
 }
@@ -247,8 +247,7 @@ void StationDirectoryActions::ExportStationsClick() {
       QFileDialog::getSaveFileName(&main_, tr("Export stations"), QStringLiteral("stations.m3u8"),
                                    tr("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
   if (path.isEmpty()) return;
-  if (ExportTo(path))
-    ActionNotice(&main_, tr("Stations exported to %1").arg(QFileInfo(path).fileName()));
+  if (ExportTo(path)) ActionNotice(&main_, tr("Stations exported to %1").arg(QFileInfo(path).fileName()));
 }
 
 bool StationDirectoryActions::ExportTo(const QString& path) {
@@ -264,8 +263,7 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    ActionNotice(&main_, tr("Could not write %1: %2").arg(path, file.errorString()),
-                 NoticeIcon::Error);
+    ActionNotice(&main_, tr("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Error);
     return false;
   }
   return true;

@@ -146,8 +146,8 @@ HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWid
   connect(timing_, &QTimer::timeout, this, [this] { model_->refreshTiming(); });
 
   confirmClear = [](QWidget* owner) {
-    return QMessageBox::question(owner, tr("History"),
-                                 tr("Remove every title from the history?")) == QMessageBox::Yes;
+    return QMessageBox::question(owner, tr("History"), tr("Remove every title from the history?")) ==
+           QMessageBox::Yes;
   };
 
   // Exit and the end of the session leave the window open: keep its place then too.
@@ -251,8 +251,8 @@ bool HistoryWindow::ExportTo(const QString& path) {
                   file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                   file.commit();
   if (!ok) {
-    ShowNotice({this, ApplicationTitle(), false,
-                tr("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Warning});
+    ShowNotice({this, ApplicationTitle(), false, tr("Could not write %1: %2").arg(path, file.errorString()),
+                NoticeIcon::Warning});
   }
   return ok;
 }

@@ -194,8 +194,7 @@ void TfrmMain::BuildLayout() {
   lblInfo->setFont(WindowFont(true));
   lblInfo->setCursor(Qt::PointingHandCursor);
   lblGenre = makeInfoLabel("lblGenre", tr("Genre:"), copyHint, 28);
-  lblStreamUrl =
-      makeInfoLabel("lblStreamUrl", tr("Stream url:"), tr("Click to visit"), 41);
+  lblStreamUrl = makeInfoLabel("lblStreamUrl", tr("Stream url:"), tr("Click to visit"), 41);
   lblStreamUrl->setCursor(Qt::PointingHandCursor);
   lblRec = Named(new QLabel(tr("REC"), grpAbout), "lblRec");
   lblRec->setStyleSheet(RecordingMarkStyle());
@@ -223,11 +222,9 @@ void TfrmMain::BuildLayout() {
   cmdStop = makeButton("cmdStop", tr("Stop"), {}, {116, 68, 42, 25});
   cmdAddToPlalist = makeButton("cmdAddToPlalist", tr("Add station"),
                                tr("Add online radio station to playlist..."), {164, 68, 75, 25});
-  cmdWidget = makeButton("cmdWidget", tr("Widget"),
-                         tr("Hide to tray and show widget"), {244, 68, 61, 25});
+  cmdWidget = makeButton("cmdWidget", tr("Widget"), tr("Hide to tray and show widget"), {244, 68, 61, 25});
   cmdHideToSysTray = makeButton("cmdHideToSysTray", tr("Hide"), {}, {309, 68, 36, 25});
-  cmdAbout = makeButton("cmdAbout", tr("?"), tr("About this software..."),
-                        {349, 68, 31, 25});
+  cmdAbout = makeButton("cmdAbout", tr("?"), tr("About this software..."), {349, 68, 31, 25});
   ProgressBar1->raise();  // lies over the Play button's right edge
   connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlayClick(); });
   connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPauseClick(); });
@@ -262,15 +259,11 @@ void TfrmMain::BuildLayout() {
     rightAnchors->Place(sw, {3, top, 193, 20}, kTopAligned);
     return sw;
   };
-  swHideOnStart =
-      makeSwitch("swHideOnStart", tr("Hide on start"), tr("Don't hide on start"), 11);
-  swShowWidget =
-      makeSwitch("swShowWidget", tr("Desktop widget"), tr("No desktop widget"), 36);
+  swHideOnStart = makeSwitch("swHideOnStart", tr("Hide on start"), tr("Don't hide on start"), 11);
+  swShowWidget = makeSwitch("swShowWidget", tr("Desktop widget"), tr("No desktop widget"), 36);
   swAutoPlay = makeSwitch("swAutoPlay", tr("AutoPlay"), tr("No AutoPlay"), 59);
-  swAutoRunWindows = makeSwitch("swAutoRunWindows", tr("Run with Windows"),
-                                tr("Don't run with Windows"), 82);
-  swShowTrayIcon =
-      makeSwitch("swShowTrayIcon", tr("Show tray icon"), tr("Hide tray icon"), 105);
+  swAutoRunWindows = makeSwitch("swAutoRunWindows", tr("Run with Windows"), tr("Don't run with Windows"), 82);
+  swShowTrayIcon = makeSwitch("swShowTrayIcon", tr("Show tray icon"), tr("Hide tray icon"), 105);
   swShowTrayIcon->setChecked(true);  // designed state, set before the handlers are attached
   connect(swHideOnStart, &QAbstractButton::toggled, this, [this] { swHideOnStartClick(); });
   connect(swShowWidget, &QAbstractButton::toggled, this, [this] { swShowWidgetClick(); });
@@ -278,9 +271,8 @@ void TfrmMain::BuildLayout() {
   connect(swAutoRunWindows, &QAbstractButton::toggled, this, [this] { swAutoRunWindowsClick(); });
   connect(swShowTrayIcon, &QAbstractButton::toggled, this, [this] { swShowTrayIconClick(); });
 
-  EsVersionLabel1 =
-      Named(new VersionLabel(tr("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
-            "EsVersionLabel1");
+  EsVersionLabel1 = Named(new VersionLabel(tr("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
+                          "EsVersionLabel1");
   EsVersionLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   rightAnchors->Place(EsVersionLabel1, {3, 128, 192, 13}, kBottomAligned);
 
@@ -308,8 +300,8 @@ void TfrmMain::BuildLayout() {
   connect(scrlVol, &QSlider::valueChanged, this, [this] { scrlVolChange(); });
   connect(scrlVol, &QSlider::sliderMoved, this, [this] { ShowVolumeToolTip(); });
 
-  EsLinkLabel1 = Named(new LinkLabel(tr("Visit our homepage!"),
-                                     QUrl(QString::fromLatin1(build::kHomepage)), kLinkColour, pnlBRight),
+  EsLinkLabel1 = Named(new LinkLabel(tr("Visit our homepage!"), QUrl(QString::fromLatin1(build::kHomepage)),
+                                     kLinkColour, pnlBRight),
                        "EsLinkLabel1");
   EsLinkLabel1->setFont(WindowFont(true));
   EsLinkLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -368,11 +360,13 @@ void TfrmMain::DescribeControls() {
 
   // Keys for the buttons: a mnemonic would underline a letter of the caption (and setText,
   // which Pause's caption goes through, would drop a shortcut set on the button itself).
-  const std::pair<QPushButton*, QKeySequence> keys[] = {
-      {cmdPlay, QKeySequence(Qt::ALT | Qt::Key_P)},         {cmdPause, QKeySequence(Qt::ALT | Qt::Key_U)},
-      {cmdStop, QKeySequence(Qt::ALT | Qt::Key_S)},         {cmdAddToPlalist, QKeySequence(Qt::ALT | Qt::Key_A)},
-      {cmdWidget, QKeySequence(Qt::ALT | Qt::Key_W)},       {cmdHideToSysTray, QKeySequence(Qt::ALT | Qt::Key_H)},
-      {cmdAbout, QKeySequence(Qt::Key_F1)}};
+  const std::pair<QPushButton*, QKeySequence> keys[] = {{cmdPlay, QKeySequence(Qt::ALT | Qt::Key_P)},
+                                                        {cmdPause, QKeySequence(Qt::ALT | Qt::Key_U)},
+                                                        {cmdStop, QKeySequence(Qt::ALT | Qt::Key_S)},
+                                                        {cmdAddToPlalist, QKeySequence(Qt::ALT | Qt::Key_A)},
+                                                        {cmdWidget, QKeySequence(Qt::ALT | Qt::Key_W)},
+                                                        {cmdHideToSysTray, QKeySequence(Qt::ALT | Qt::Key_H)},
+                                                        {cmdAbout, QKeySequence(Qt::Key_F1)}};
   for (const auto& [button, key] : keys) {
     auto* shortcut = new QShortcut(key, this);
     shortcut->setObjectName(QStringLiteral("shortcut") + button->objectName());
@@ -577,7 +571,11 @@ void ReportAudioError(const QString& text) noexcept {
 void ReportAudioError(const QString& text, int code, const QString& details) noexcept {
   try {
     const std::u16string message = ComposeAudioErrorText(text.toStdU16String(), code);
-    ShowNotice({frmMain, {}, true, TranslateCoreText(QString::fromStdU16String(message)), NoticeIcon::None,
+    ShowNotice({frmMain,
+                {},
+                true,
+                TranslateCoreText(QString::fromStdU16String(message)),
+                NoticeIcon::None,
                 TranslateCoreText(details)});
   } catch (...) {
   }

@@ -34,7 +34,8 @@ void TfrmMain::tmrMetaTimer() {
         QString::fromStdU16String(ApplicationTitleText(*found.title, caption.toStdU16String())));
     SetApplicationHint(ApplicationTitle());
   }
-  if (found.groupCaption) grpAbout->setTitle(TranslateCoreText(QString::fromStdU16String(*found.groupCaption)));
+  if (found.groupCaption)
+    grpAbout->setTitle(TranslateCoreText(QString::fromStdU16String(*found.groupCaption)));
   if (found.widgetStation && frmWidget != nullptr) {
     widgetStationFromTags_ = TranslateCoreText(QString::fromStdU16String(*found.widgetStation));
     frmWidget->lblStationW->setText(widgetStationFromTags_);
@@ -46,8 +47,10 @@ void TfrmMain::tmrMetaTimer() {
     trayHintFromTags_ = true;
   }
   if (found.genreText) lblGenre->setText(TranslateCoreText(QString::fromStdU16String(*found.genreText)));
-  if (found.streamUrlText) lblStreamUrl->setText(TranslateCoreText(QString::fromStdU16String(*found.streamUrlText)));
-  if (found.streamUrlHint) lblStreamUrl->setToolTip(TranslateCoreText(QString::fromStdU16String(*found.streamUrlHint)));
+  if (found.streamUrlText)
+    lblStreamUrl->setText(TranslateCoreText(QString::fromStdU16String(*found.streamUrlText)));
+  if (found.streamUrlHint)
+    lblStreamUrl->setToolTip(TranslateCoreText(QString::fromStdU16String(*found.streamUrlHint)));
 }
 
 }  // namespace orvanta

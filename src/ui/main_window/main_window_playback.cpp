@@ -22,11 +22,7 @@
 namespace orvanta {
 bool TfrmMain::CheckEngineVersion() {
   if ((engine_.BASS_GetVersion() >> 16) != BASS_VERSION_WORD) {
-    ShowNotice({nullptr,
-                {},
-                true,
-                tr("An incorrect version of BASS.DLL was loaded"),
-                NoticeIcon::Error});
+    ShowNotice({nullptr, {}, true, tr("An incorrect version of BASS.DLL was loaded"), NoticeIcon::Error});
     return false;
   }
   return true;
@@ -100,7 +96,8 @@ void TfrmMain::ConnectPlayback() {
   connect(&playback, &PlaybackController::streamLost, this, [this] {
     ProgressBar1->setValue(0);
     SetInfoText(tr("Connection lost: the station stopped sending."));
-    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(tr("Connection lost: the station stopped sending."));
+    if (frmWidget != nullptr)
+      frmWidget->lblInfoW->setText(tr("Connection lost: the station stopped sending."));
   });
 }
 
@@ -116,7 +113,9 @@ void TfrmMain::EndWaitTexts() {
   waitTextsShown_ = false;
   const QString title = playback.title();
   if (lblInfo->text() == tr("Connecting…")) {
-    SetInfoText(title.isEmpty() ? InfoDesignText() : TranslateCoreText(QString::fromStdU16String(NowPlayingText(title.toStdU16String()))));
+    SetInfoText(title.isEmpty()
+                    ? InfoDesignText()
+                    : TranslateCoreText(QString::fromStdU16String(NowPlayingText(title.toStdU16String()))));
   }
   if (frmWidget != nullptr && frmWidget->lblInfoW->text().startsWith(tr("Loading: "))) {
     frmWidget->lblInfoW->setText(title.isEmpty() ? InfoDesignText() : title);

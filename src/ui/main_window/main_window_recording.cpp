@@ -76,8 +76,8 @@ void TfrmMain::StartRecording() {
   auto started = std::make_shared<StreamRecorder>(std::move(options));
   if (!engine_.SetRecordingSink(playback.channel(), started)) {
     popRecord->setChecked(false);
-    ShowNotice({this, ApplicationTitle(), false, tr("This station cannot be recorded."),
-                NoticeIcon::Warning});
+    ShowNotice(
+        {this, ApplicationTitle(), false, tr("This station cannot be recorded."), NoticeIcon::Warning});
     return;
   }
   recorder = std::move(started);

@@ -56,7 +56,8 @@ QAccessibleInterface* OurControls(const QString& className, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (className == QLatin1String("orvanta::ToggleSwitch")) return new ToggleSwitchAccessible(widget);
-  if (className == QLatin1String("orvanta::PaintBox")) return new QAccessibleWidget(widget, QAccessible::Graphic);
+  if (className == QLatin1String("orvanta::PaintBox"))
+    return new QAccessibleWidget(widget, QAccessible::Graphic);
   return nullptr;
 }
 

@@ -150,7 +150,8 @@ void VersionLabel::CopyToClipboard() {
   // on the click that got us here, and activation takes every tool tip down at once. Needs no
   // notification service either.
   if (balloon_ != nullptr) balloon_->close();
-  auto* balloon = new QLabel(tr(kCopiedText.toUtf8().constData()), nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  auto* balloon =
+      new QLabel(tr(kCopiedText.toUtf8().constData()), nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
   balloon->setObjectName(QStringLiteral("versionCopiedBalloon"));
   balloon->setWindowTitle(balloon->text());
   balloon->setAttribute(Qt::WA_DeleteOnClose);

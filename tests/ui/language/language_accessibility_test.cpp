@@ -52,7 +52,11 @@ TEST_F(LanguageTest, TheWindowSpeaksTheChosenLanguageAndEnglishStaysAsItWas) {
       {"ru", "Играть", "Жанр: Tones", "Причина: Это не аудиопоток.", {"1 станция", "3 станции", "5 станций"}},
       {"de", "Start", "Genre: Tones", "Grund: Kein Audiostream.", {"1 Sender", "3 Sender", "5 Sender"}},
       // English is the source: the texts as they always were, "1 stations" included.
-      {"en", "Play", "Genre: Tones", "Reason: Not an audio stream.", {"1 stations", "3 stations", "5 stations"}},
+      {"en",
+       "Play",
+       "Genre: Tones",
+       "Reason: Not an audio stream.",
+       {"1 stations", "3 stations", "5 stations"}},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.language);
@@ -60,9 +64,10 @@ TEST_F(LanguageTest, TheWindowSpeaksTheChosenLanguageAndEnglishStaysAsItWas) {
     Start();
     EXPECT_EQ(window->cmdPlay->text(), QString::fromUtf8(e.play));
     EXPECT_EQ(TranslateCoreText(QStringLiteral("Genre: Tones")), QString::fromUtf8(e.genre));
-    EXPECT_EQ(TranslateCoreText(QStringLiteral("Station: x\nReason: Not an audio stream.")),
-              QStringLiteral("%1: x\n%2").arg(TranslateCoreText(QStringLiteral("Station: ")).chopped(2),
-                                             QString::fromUtf8(e.reason)));
+    EXPECT_EQ(
+        TranslateCoreText(QStringLiteral("Station: x\nReason: Not an audio stream.")),
+        QStringLiteral("%1: x\n%2")
+            .arg(TranslateCoreText(QStringLiteral("Station: ")).chopped(2), QString::fromUtf8(e.reason)));
     const int counts[] = {1, 3, 5};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(FindStationsWindow::tr("%n stations", nullptr, counts[i]), QString::fromUtf8(e.stations[i]));
@@ -125,7 +130,8 @@ TEST_F(AccessibilityTest, EveryControlHasANameAndTheRightRole) {
   auto frmPlaylist = std::make_unique<TfrmPlaylist>(*window);
   FindStationsWindow find(*window);
   std::vector<QWidget*> controls;
-  for (QWidget* top : std::initializer_list<QWidget*>{window.get(), window->frmWidget, frmPlaylist.get(), &find}) {
+  for (QWidget* top :
+       std::initializer_list<QWidget*>{window.get(), window->frmWidget, frmPlaylist.get(), &find}) {
     for (QWidget* w : top->findChildren<QWidget*>()) {
       if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QSlider*>(w) ||
           qobject_cast<QProgressBar*>(w) || qobject_cast<PaintBox*>(w)) {
