@@ -18,6 +18,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
   libsqlite3-dev  # the title history
+  # translations: lupdate/lrelease and their CMake package; Qt's own texts (dialogs, buttons)
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 
 test_packages=(
@@ -37,6 +39,9 @@ test_packages=(
   dbus-daemon playerctl systemd libglib2.0-bin dunst
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
+  # the Russian and German runs of the screenshot test need those locales (generated below);
+  # the accessibility test walks the program's tree on a private AT-SPI bus
+  locales at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-dev
 )
@@ -53,3 +58,11 @@ esac
 
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${packages[@]}"
+
+# Locales the translated test runs use.
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
+  for locale in ru_RU.UTF-8 de_DE.UTF-8; do
+    $SUDO sed -i "s/^# *${locale} UTF-8/${locale} UTF-8/" /etc/locale.gen
+  done
+  $SUDO locale-gen
+fi

@@ -26,13 +26,11 @@
 #include "ui/look/icons.h"
 #include "ui/dialogs/notices.h"
 #include "ui/dbus/desktop_services.h"
+#include "ui/language/language.h"
 #include "ui/look/style.h"
 
 namespace orvanta {
 namespace {
-
-const QString kTitle = QStringLiteral("Orvanta - internet radio client by Morvessa");
-const QString kAlreadyRunning = QStringLiteral("Orvanta alredy running from this folder!");
 
 // Qt's own options for the application object. Wayland gives clients no global window
 // positions, and the program stores and restores them: on a Wayland session ask for X11
@@ -52,7 +50,9 @@ std::vector<std::string> QtArguments(const char* programName) {
 // The second copy's notice: no owner, the toolkit's default title, warning icon, one OK
 // button, text aligned right.
 void ShowAlreadyRunning() {
-  QMessageBox box(QMessageBox::Warning, ApplicationTitle(), kAlreadyRunning, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
+                  QCoreApplication::translate("orvanta::Program", "Orvanta alredy running from this folder!"),
+                  QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,10 +62,11 @@ void ShowAlreadyRunning() {
 
 // What the system would show for an error nobody caught: the process then ends with 1.
 void ShowGuardFailure(const std::string& error) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                  QStringLiteral("The single-instance guard could not be created.\n%1")
-                      .arg(QString::fromStdString(error)),
-                  QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Critical, QCoreApplication::translate("orvanta::Program", "Application Error"),
+      QCoreApplication::translate("orvanta::Program", "The single-instance guard could not be created.\n%1")
+          .arg(QString::fromStdString(error)),
+      QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -93,6 +94,8 @@ int Run(int argc, char** argv) {
   // Closing a window only hides it; the program ends through Exit or the session's end.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ApplicationIcon());
+  // The system's language until the settings file is read (the second copy's notice uses it).
+  InstallTranslations({});
 
   const std::u16string exePath = ExecutablePath();
   const GuardResult guard = AcquireInstanceGuard(GuardNameFromPath(exePath));
@@ -111,6 +114,13 @@ int Run(int argc, char** argv) {
     settings = std::make_unique<SettingsFile>(location.path, location.missingFolder);
   } catch (...) {
     // Runs on without stored settings: every access then fails inside its guard.
+  }
+  if (settings != nullptr) {
+    try {
+      const std::string language = settings->ReadString("Orvanta", "Language", "");
+      if (!language.empty()) InstallTranslations(QString::fromStdString(language));
+    } catch (...) {
+    }
   }
 
   // Asked to end before or while the window is being created: remembered, acted on after.
@@ -141,7 +151,8 @@ int Run(int argc, char** argv) {
   }
 
   ApplyVisualStyle(app);
-  SetApplicationTitle(kTitle);
+  SetApplicationTitle(
+      QCoreApplication::translate("orvanta::Program", "Orvanta - internet radio client by Morvessa"));
   // Media keys, the desktop's media controls and title notifications; it goes before the window.
   std::unique_ptr<QObject> desktopIntegration = desktop::StartDesktopServices(*mainWindow);
 

@@ -68,7 +68,7 @@ void DesktopIntegration::AddNotifyItem() {
   QMenu* menu = window_.popTray;
   if (menu == nullptr) return;
   // With the other added items: one group behind one separator, Exit still last.
-  popNotify_ = new QAction(AddedItemPicture(AddedPicture::Notify), QStringLiteral("Title notifications"), menu);
+  popNotify_ = new QAction(AddedItemPicture(AddedPicture::Notify), tr("Title notifications"), menu);
   popNotify_->setObjectName(QStringLiteral("popNotify"));
   popNotify_->setCheckable(true);
   AddToAddedItems(menu, QStringLiteral("popSepExtras"), popNotify_);

@@ -18,6 +18,7 @@
 #include "settings/settings_file.h"
 #include "ui/main_window/main_window.h"
 #include "ui/look/icons.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/paint_box.h"
 #include "ui/look/style.h"
@@ -36,9 +37,6 @@ constexpr int kSpectrumWidth = 71;
 constexpr int kInfoBottomMargin = 3;
 constexpr int kDesignedWidth = 223;  // the client width; the constraints widen it to 224
 constexpr int kFontPx = 11;          // height -11: 8 pt at 96 dpi
-
-const QString kWidgetCaption = QStringLiteral("Orvanta - internet radio client by Morvessa [widget]");
-const QString kStationCaption = QStringLiteral("Orvanta - internet radio client by Morvessa");
 
 QFont InfoFont() {
   QFont font;
@@ -97,7 +95,7 @@ const QColor TfrmWidget::kHoverColour = QColor(139, 126, 127);
 
 TfrmWidget::TfrmWidget(TfrmMain& main) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), main_(main) {
   setObjectName(QStringLiteral("frmWidget"));
-  setWindowTitle(kWidgetCaption);
+  setWindowTitle(tr("Orvanta - internet radio client by Morvessa [widget]"));
   setWindowIcon(main.windowIcon());
   setFont(WindowFont());
   setBackgroundRole(QPalette::Button);
@@ -114,6 +112,7 @@ PictureButton* TfrmWidget::AddPictureButton(const char* name, int picture, int t
   auto* button = new PictureButton(main_.PngImageList24.value(picture), tag, imgLayButtnsW);
   button->setObjectName(QLatin1String(name));
   button->setToolTip(hint);
+  SetAccessibleText(button, hint);
   connect(button, &QAbstractButton::clicked, this, [this, button] { cmdPLayClick(button); });
   connect(button, &PictureButton::mouseEntered, this, [this, button] { cmdPLayMouseEnter(button); });
   connect(button, &PictureButton::mouseLeft, this, [this, button] { cmdPLayMouseLeave(button); });
@@ -126,7 +125,7 @@ void TfrmWidget::BuildControls() {
   pnlBorder->setFrameStyle(QFrame::Box | QFrame::Plain);
   pnlBorder->setLineWidth(1);
 
-  lblStationW = new QLabel(kStationCaption, pnlBorder);
+  lblStationW = new QLabel(tr("Orvanta - internet radio client by Morvessa"), pnlBorder);
   lblStationW->setObjectName(QStringLiteral("lblStationW"));
   lblStationW->setWordWrap(false);
   lblStationW->installEventFilter(this);
@@ -135,32 +134,36 @@ void TfrmWidget::BuildControls() {
   layTopW->setObjectName(QStringLiteral("layTopW"));
   imgLayButtnsW = new QWidget(layTopW);
   imgLayButtnsW->setObjectName(QStringLiteral("imgLayButtnsW"));
-  cmdPlayW = AddPictureButton("cmdPlayW", kPicPlay, 1, QStringLiteral("Play"));
-  cmdPauseW = AddPictureButton("cmdPauseW", kPicPause, 2, QStringLiteral("Pause"));
-  cmdStopW = AddPictureButton("cmdStopW", kPicStop, 3, QStringLiteral("Stop"));
-  cmdPrevW = AddPictureButton("cmdPrevW", kPicPrevious, 4, QStringLiteral("Previous station"));
-  cmdNextW = AddPictureButton("cmdNextW", kPicNext, 5, QStringLiteral("Next station"));
-  cmdHomeW = AddPictureButton("cmdHomeW", kPicHouse, 0, QStringLiteral("Show\\hide main window"));
+  cmdPlayW = AddPictureButton("cmdPlayW", kPicPlay, 1, tr("Play"));
+  cmdPauseW = AddPictureButton("cmdPauseW", kPicPause, 2, tr("Pause"));
+  cmdStopW = AddPictureButton("cmdStopW", kPicStop, 3, tr("Stop"));
+  cmdPrevW = AddPictureButton("cmdPrevW", kPicPrevious, 4, tr("Previous station"));
+  cmdNextW = AddPictureButton("cmdNextW", kPicNext, 5, tr("Next station"));
+  cmdHomeW = AddPictureButton("cmdHomeW", kPicHouse, 0, tr("Show\\hide main window"));
 
   SpectreW = new PaintBox(layTopW);
   SpectreW->setObjectName(QStringLiteral("SpectreW"));
   SpectreW->setBackgroundRole(QPalette::Button);
 
-  lblInfoW = new WrappedClickLabel(QStringLiteral("Now playing:"), pnlBorder);
+  lblInfoW = new WrappedClickLabel(tr("Now playing:"), pnlBorder);
   lblInfoW->setObjectName(QStringLiteral("lblInfoW"));
   lblInfoW->setFont(InfoFont());
   lblInfoW->setCursor(Qt::PointingHandCursor);
-  lblInfoW->setToolTip(QStringLiteral("Click to copy to clipboard"));
+  lblInfoW->setToolTip(tr("Click to copy to clipboard"));
   lblInfoW->setWordWrap(true);
   lblInfoW->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(lblInfoW, &ClickLabel::clicked, this, &TfrmWidget::lblInfoWClick);
 
-  lblRecW = new QLabel(QStringLiteral("REC"), pnlBorder);
+  lblRecW = new QLabel(tr("REC"), pnlBorder);
   lblRecW->setObjectName(QStringLiteral("lblRecW"));
   lblRecW->setStyleSheet(RecordingMarkStyle());
   lblRecW->setAlignment(Qt::AlignCenter);
-  lblRecW->setToolTip(QStringLiteral("Recording"));
+  lblRecW->setToolTip(tr("Recording"));
   lblRecW->hide();
+
+  SetAccessibleText(lblInfoW, {}, tr("The title now playing; click to copy it"));
+  SetAccessibleText(lblRecW, tr("Recording"));
+  SetAccessibleText(SpectreW, tr("Spectrum"), tr("Moving bars of the sound's frequencies"));
 }
 
 void TfrmWidget::ShowRecording(bool recording) {

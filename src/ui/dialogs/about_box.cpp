@@ -1,6 +1,8 @@
 // The About box's text, composed from the build's version, credits and history.
 #include "ui/dialogs/about_box.h"
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <vector>
 
@@ -61,8 +63,9 @@ QStringList AboutPieces(const QString& version) {
       QString::fromUtf8(build::kAttribution),
   };
   // The first line is three pieces: prefix, version, rest.
-  QStringList pieces = {QStringLiteral("Orvanta ["), version,
-                        QStringLiteral("] - internet radio client by Morvessa.")};
+  QStringList pieces = {
+      QStringLiteral("Orvanta ["), version,
+      QCoreApplication::translate("orvanta::AboutBox", "] - internet radio client by Morvessa.")};
   for (const QString& line : laterLines) pieces << kAboutSeparator << line;
   return pieces;
 }

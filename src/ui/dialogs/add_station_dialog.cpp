@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QListWidget>
 #include <QPushButton>
 #include <exception>
 #include <string>
 
+#include "ui/widgets/accessibility.h"
 #include "directory/station_names.h"
 #include "settings/settings_file.h"
 #include "settings/station_list.h"
@@ -40,44 +42,49 @@ TfrmPlaylist::TfrmPlaylist(TfrmMain& main)
                          Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
   setObjectName(QStringLiteral("frmPlaylist"));
-  setWindowTitle(QStringLiteral("Add to playlist..."));
+  setWindowTitle(tr("Add to playlist..."));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
 
-  lblName = new QLabel(QStringLiteral("Station:"), this);
+  lblName = new QLabel(tr("Station:"), this);
   lblName->setGeometry(8, 1, 288, 13);
   txtName = new QLineEdit(this);
   txtName->setObjectName(QStringLiteral("txtName"));
-  txtName->setPlaceholderText(QStringLiteral("Station name"));
+  txtName->setPlaceholderText(tr("Station name"));
   txtName->setGeometry(8, 16, 288, 21);
   lblName->setBuddy(txtName);
 
-  lblURL = new QLabel(QStringLiteral("URL:"), this);
+  lblURL = new QLabel(tr("URL:"), this);
   lblURL->setGeometry(8, 41, 288, 13);
   txtURL = new QLineEdit(this);
   txtURL->setObjectName(QStringLiteral("txtURL"));
-  txtURL->setPlaceholderText(QStringLiteral("Station URL:"));
+  txtURL->setPlaceholderText(tr("Station URL:"));
   txtURL->setGeometry(8, 56, 288, 21);
   lblURL->setBuddy(txtURL);
 
-  cmdAddStation = new QPushButton(QStringLiteral("Add station"), this);
+  cmdAddStation = new QPushButton(tr("Add station"), this);
   cmdAddStation->setObjectName(QStringLiteral("cmdAddStation"));
   cmdAddStation->setGeometry(112, 84, 75, 25);
   cmdAddStation->setDefault(true);
   connect(cmdAddStation, &QPushButton::clicked, this, [this] { cmdAddStationClick(); });
 
-  lblEditManually = new ClickLabel(QStringLiteral("Edit manually..."), this);
+  lblEditManually = new ClickLabel(tr("Edit manually..."), this);
   lblEditManually->setObjectName(QStringLiteral("lblEditManually"));
   // Right edge as designed (296); wider to the left, as the fallback fonts run wider than Tahoma.
   lblEditManually->setGeometry(196, 96, 100, 13);
   lblEditManually->setAlignment(Qt::AlignRight | Qt::AlignTop);
   lblEditManually->setCursor(Qt::PointingHandCursor);
   lblEditManually->setToolTip(
-      QStringLiteral("Open ini file in text editor to edit settings manually.\n"
-                     "After editing the file you must restart application.\n"
-                     "Be carefull!"));
+      tr("Open ini file in text editor to edit settings manually.\n"
+         "After editing the file you must restart application.\n"
+         "Be carefull!"));
   lblEditManually->installEventFilter(this);
   connect(lblEditManually, &ClickLabel::clicked, this, [this] { lblEditManuallyClick(); });
+  SetAccessibleText(lblEditManually, {}, lblEditManually->toolTip());
+  // The link is a label, outside the Tab chain: Ctrl+E reaches it.
+  auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+  editKey->setObjectName(QStringLiteral("shortcutEditManually"));
+  connect(editKey, &QShortcut::activated, this, [this] { lblEditManuallyClick(); });
 
   FormCreate();
 }
@@ -86,8 +93,8 @@ void TfrmPlaylist::EditStation(int index) {
   StationList& stations = main_.Stations();
   if (index < 0 || static_cast<std::size_t>(index) >= stations.Count()) return;
   editedName_ = QString::fromStdString(stations.Names()[static_cast<std::size_t>(index)]);
-  setWindowTitle(QStringLiteral("Edit station"));
-  cmdAddStation->setText(QStringLiteral("Save"));
+  setWindowTitle(tr("Edit station"));
+  cmdAddStation->setText(tr("Save"));
   txtName->setText(editedName_);
   try {
     txtURL->setText(QString::fromStdString(stations.Url(static_cast<std::size_t>(index), "")));
@@ -105,20 +112,20 @@ QString TfrmPlaylist::RefusalText(StationList::Refusal refusal) {
     case StationList::Refusal::None:
       break;
     case StationList::Refusal::Empty:
-      return QStringLiteral("All fields can't be empty!");
+      return tr("All fields can't be empty!");
     case StationList::Refusal::NameNotStorable:
-      return QStringLiteral(
+      return tr(
           "This station name can't be stored: it must not contain \"=\" or line breaks, start with \"[\" or "
           "\";\", "
           "or begin or end with a quote.");
     case StationList::Refusal::UrlNotStorable:
-      return QStringLiteral(
-          "This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
+      return tr("This URL can't be stored: it must not contain line breaks or be enclosed in quotes.");
     case StationList::Refusal::UrlNotPlayable:
-      return QStringLiteral("Only http:// and https:// addresses can be played. Please enter the station's "
-                            "stream URL, such as http://example.com:8000/stream.");
+      return tr(
+          "Only http:// and https:// addresses can be played. Please enter the station's "
+          "stream URL, such as http://example.com:8000/stream.");
     case StationList::Refusal::Duplicate:
-      return QStringLiteral("Station already exists!");
+      return tr("Station already exists!");
   }
   return {};
 }
@@ -194,7 +201,7 @@ void TfrmPlaylist::lblEditManuallyClick() {
   if (!path.isEmpty() && ShellOpen(QUrl::fromLocalFile(path))) {
     close();
   } else {
-    DialogNotice(QStringLiteral("Error while opening ") + path + QStringLiteral("!"));
+    DialogNotice(tr("Error while opening %1!").arg(path));
   }
 }
 

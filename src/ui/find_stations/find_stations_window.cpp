@@ -20,6 +20,7 @@
 #include <climits>
 #include <exception>
 
+#include "ui/widgets/accessibility.h"
 #include "settings/settings_file.h"
 #include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
@@ -57,13 +58,22 @@ QTableWidgetItem* ReadOnly(QTableWidgetItem* item) {
 
 }  // namespace
 
-const QString FindStationsWindow::kNoStationsFound = QStringLiteral("No stations found");
-const QString FindStationsWindow::kInListMark = QStringLiteral("\u2713 in list");
+// English source texts; shown through tr().
+const QString FindStationsWindow::kNoStationsFound =
+    QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "No stations found"));
+const QString FindStationsWindow::kInListMark =
+    QStringLiteral(QT_TRANSLATE_NOOP("orvanta::FindStationsWindow", "✓ in list"));
+
+namespace {
+QString InListMark() {
+  return FindStationsWindow::tr(FindStationsWindow::kInListMark.toUtf8().constData());
+}
+}  // namespace
 
 FindStationsWindow::FindStationsWindow(TfrmMain& main)
     : QWidget(&main, Qt::Window), main_(main), client_(this) {
   setObjectName(QStringLiteral("frmFindStations"));
-  setWindowTitle(QStringLiteral("Find stations"));
+  setWindowTitle(tr("Find stations"));
   setFont(WindowFont());
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -77,12 +87,12 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
     connect(field, &QLineEdit::returnPressed, this, [this] { Search(); });
     return field;
   };
-  txtName = makeField("txtName", QStringLiteral("Station name"), 0);
-  txtTag = makeField("txtTag", QStringLiteral("Tag (e.g. jazz)"), 140);
-  txtCountry = makeField("txtCountry", QStringLiteral("Country code"), 100);
+  txtName = makeField("txtName", tr("Station name"), 0);
+  txtTag = makeField("txtTag", tr("Tag (e.g. jazz)"), 140);
+  txtCountry = makeField("txtCountry", tr("Country code"), 100);
   txtCountry->setMaxLength(2);
-  txtLanguage = makeField("txtLanguage", QStringLiteral("Language"), 120);
-  cmdSearch = new QPushButton(QStringLiteral("Search"), this);
+  txtLanguage = makeField("txtLanguage", tr("Language"), 120);
+  cmdSearch = new QPushButton(tr("Search"), this);
   cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
   connect(cmdSearch, &QPushButton::clicked, this, [this] { Search(); });
 
@@ -95,9 +105,8 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
 
   tblResults = new QTableWidget(0, ColumnCount, this);
   tblResults->setObjectName(QStringLiteral("tblResults"));
-  tblResults->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Country"),
-                                         QStringLiteral("Codec"), QStringLiteral("Bitrate"),
-                                         QStringLiteral("Tags"), QStringLiteral("Popularity"), QString()});
+  tblResults->setHorizontalHeaderLabels(
+      {tr("Name"), tr("Country"), tr("Codec"), tr("Bitrate"), tr("Tags"), tr("Popularity"), QString()});
   tblResults->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblResults->setSelectionMode(QAbstractItemView::SingleSelection);
   tblResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -124,11 +133,11 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
   lblStatus = new QLabel(this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setWordWrap(true);
-  cmdMore = new QPushButton(QStringLiteral("More"), this);
+  cmdMore = new QPushButton(tr("More"), this);
   cmdMore->setObjectName(QStringLiteral("cmdMore"));
-  cmdListen = new QPushButton(QStringLiteral("Listen"), this);
+  cmdListen = new QPushButton(tr("Listen"), this);
   cmdListen->setObjectName(QStringLiteral("cmdListen"));
-  cmdAdd = new QPushButton(QStringLiteral("Add station"), this);
+  cmdAdd = new QPushButton(tr("Add station"), this);
   cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
   connect(cmdMore, &QPushButton::clicked, this, [this] { More(); });
   connect(cmdListen, &QPushButton::clicked, this, [this] { Listen(); });
@@ -164,6 +173,15 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
     connect(s, &QShortcut::activated, this, handler);
   };
   shortcut(QKeySequence(Qt::Key_Escape), "shortcutClose", [this] { close(); });
+  for (QLineEdit* field : {txtName, txtTag, txtCountry, txtLanguage}) {
+    SetAccessibleText(field, field->placeholderText());
+    NameInnerButtons(field, tr("Clear"));
+  }
+  NameInnerButtons(tblResults, tr("Select all"));
+  SetAccessibleText(tblResults, tr("Stations found"),
+                    tr("Enter listens to the selected station, Ctrl+Enter adds it to your list"));
+  SetAccessibleText(lblStatus, tr("Search status"));
+  for (QPushButton* button : {cmdSearch, cmdMore, cmdListen, cmdAdd}) ClickOnEnter(button);
   shortcut(QKeySequence::Find, "shortcutFind", [this] { FocusSearchField(); });
   for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     shortcut(QKeySequence(Qt::CTRL | key), key == Qt::Key_Return ? "shortcutAdd" : "shortcutAddEnter", [this] {
@@ -203,7 +221,7 @@ FindStationsWindow::FindStationsWindow(TfrmMain& main)
 
   resize(kDefaultWidth, kDefaultHeight);
   restoreGeometryFromSettings();
-  setStatus(QStringLiteral("Type a station name, a tag, a country code or a language."));
+  setStatus(tr("Type a station name, a tag, a country code or a language."));
   updateButtons();
 }
 
@@ -242,14 +260,14 @@ void FindStationsWindow::Search() {
   results_.clear();
   tblResults->setRowCount(0);
   client_.cancelLogos();
-  setStatus(QStringLiteral("Searching..."));
+  setStatus(tr("Searching..."));
   client_.search(query_, 0);
   updateButtons();
 }
 
 void FindStationsWindow::More() {
   if (client_.searching() || nextOffset_ <= 0) return;
-  setStatus(QStringLiteral("Loading more..."));
+  setStatus(tr("Loading more..."));
   client_.search(query_, nextOffset_);
   updateButtons();
 }
@@ -277,20 +295,19 @@ void FindStationsWindow::showPage(const DirectoryPage& page) {
     tblResults->setItem(row, ColPopularity,
                         ReadOnly(new NumberSortItem(s.clickCount, QString::number(s.clickCount))));
     tblResults->setItem(row, ColInList,
-                        ReadOnly(new QTableWidgetItem(listed.contains(s.url) ? kInListMark : QString())));
+                        ReadOnly(new QTableWidgetItem(listed.contains(s.url) ? InListMark() : QString())));
   }
   tblResults->setSortingEnabled(true);  // sorts the new rows in
   nextOffset_ = page.more ? page.offset + DirectoryClient::kPageSize : 0;
 
   QString status;
   if (results_.isEmpty()) {
-    status = kNoStationsFound;
+    status = tr(kNoStationsFound.toUtf8().constData());
   } else {
-    status = QStringLiteral("%1 stations").arg(results_.size());
+    status = tr("%n stations", nullptr, static_cast<int>(results_.size()));
   }
   if (page.skipped > 0)
-    status +=
-        QStringLiteral("; %1 entries without a name or an http(s) address were skipped").arg(page.skipped);
+    status += tr("; %n entries without a name or an http(s) address were skipped", nullptr, page.skipped);
   setStatus(status);
   updateButtons();
   requestVisibleLogos();
@@ -345,18 +362,18 @@ bool FindStationsWindow::AddSelected() {
   StationList& stations = main_.Stations();
   const directory::ImportPlan plan = stations.PlanImport(parsed);
   if (plan.alreadyThere > 0) {
-    setStatus(QStringLiteral("\"%1\" is already in your station list.").arg(station.name));
+    setStatus(tr("\"%1\" is already in your station list.").arg(station.name));
     return false;
   }
   if (plan.toAdd.empty()) {
-    setStatus(QStringLiteral("\"%1\" can't be stored: its address can't be kept in the settings file.")
-                  .arg(station.name));
+    setStatus(
+        tr("\"%1\" can't be stored: its address can't be kept in the settings file.").arg(station.name));
     return false;
   }
   try {
     if (stations.Add(plan.toAdd.front()) != StationList::Refusal::None) {
-      setStatus(QStringLiteral("\"%1\" can't be stored: its address can't be kept in the settings file.")
-                    .arg(station.name));
+      setStatus(
+          tr("\"%1\" can't be stored: its address can't be kept in the settings file.").arg(station.name));
       return false;
     }
     main_.SetItemIndex(static_cast<int>(stations.Count()) - 1);
@@ -365,8 +382,7 @@ bool FindStationsWindow::AddSelected() {
     return false;
   }
   client_.reportClick(station.uuid);
-  setStatus(QStringLiteral("Added \"%1\" to your station list.")
-                .arg(QString::fromStdString(plan.toAdd.front().name)));
+  setStatus(tr("Added \"%1\" to your station list.").arg(QString::fromStdString(plan.toAdd.front().name)));
   markListedStations();
   return true;
 }
@@ -384,7 +400,7 @@ void FindStationsWindow::markListedStations() {
   for (int row = 0; row < tblResults->rowCount(); ++row) {
     const DirectoryStation* s = StationAt(row);
     if (s != nullptr && tblResults->item(row, ColInList) != nullptr)
-      tblResults->item(row, ColInList)->setText(listed.contains(s->url) ? kInListMark : QString());
+      tblResults->item(row, ColInList)->setText(listed.contains(s->url) ? InListMark() : QString());
   }
 }
 

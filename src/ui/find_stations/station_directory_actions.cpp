@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "ui/widgets/menu_group.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 
 namespace orvanta {
 namespace {
@@ -41,7 +43,8 @@ bool IsLocalPlaylistUrl(const QUrl& url) {
 }  // namespace
 
 QString ImportReport::Text() const {
-  QString text = QStringLiteral("Stations added: %1\nAlready in the list: %2\nRefused: %3")
+  QString text = QCoreApplication::translate("orvanta::ImportReport",
+                                             "Stations added: %1\nAlready in the list: %2\nRefused: %3")
                      .arg(added)
                      .arg(alreadyThere)
                      .arg(refused);
@@ -50,7 +53,9 @@ QString ImportReport::Text() const {
     text += QStringLiteral("\n  ") + refusedEntries[i];
   }
   if (refusedEntries.size() > kRefusedShown) {
-    text += QStringLiteral("\n  and %1 more").arg(refusedEntries.size() - kRefusedShown);
+    const int more = static_cast<int>(refusedEntries.size() - kRefusedShown);
+    text += QStringLiteral("\n  ") +
+            QCoreApplication::translate("orvanta::ImportReport", "and %n more", nullptr, more);
   }
   if (!problems.isEmpty()) text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
   return text;
@@ -60,7 +65,7 @@ void ImportReport::Refuse(const QString& entry, const QString& reason) {
   ++refused;
   constexpr qsizetype kEntryShown = 60;  // a long name or address would stretch the notice
   const QString shown = entry.size() > kEntryShown ? entry.left(kEntryShown - 1) + QStringLiteral("\u2026") : entry;
-  refusedEntries << shown + QStringLiteral(" \u2014 ") + reason;
+  refusedEntries << shown + QStringLiteral(" \u2014 ") + TranslateCoreSentence(reason);
 }
 
 StationDirectoryActions::StationDirectoryActions(TfrmMain& main) : QObject(&main), main_(main) {
@@ -86,18 +91,18 @@ StationDirectoryActions* StationDirectoryActions::Install(TfrmMain& main) {
   };
   const QString trayGroup = QStringLiteral("popSepExtras");
   self->popFindStations = add(main.popTray, trayGroup, "popFindStations", AddedPicture::Find,
-                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+                              tr("Find stations..."), [self] { self->FindStations(); });
   self->popImportStations = add(main.popTray, trayGroup, "popImportStations", AddedPicture::Import,
-                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+                                tr("Import stations..."), [self] { self->ImportStationsClick(); });
   self->popExportStations = add(main.popTray, trayGroup, "popExportStations", AddedPicture::Export,
-                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
+                                tr("Export stations..."), [self] { self->ExportStationsClick(); });
   const QString listGroup = QStringLiteral("mnuSepExtras");
   self->mnuFindStations = add(main.popPLaylist, listGroup, "mnuFindStations", AddedPicture::Find,
-                              QStringLiteral("Find stations..."), [self] { self->FindStations(); });
+                              tr("Find stations..."), [self] { self->FindStations(); });
   self->mnuImportStations = add(main.popPLaylist, listGroup, "mnuImportStations", AddedPicture::Import,
-                                QStringLiteral("Import stations..."), [self] { self->ImportStationsClick(); });
+                                tr("Import stations..."), [self] { self->ImportStationsClick(); });
   self->mnuExportStations = add(main.popPLaylist, listGroup, "mnuExportStations", AddedPicture::Export,
-                                QStringLiteral("Export stations..."), [self] { self->ExportStationsClick(); });
+                                tr("Export stations..."), [self] { self->ExportStationsClick(); });
 
   auto* find = new QShortcut(QKeySequence::Find, &main);
   find->setObjectName(QStringLiteral("shortcutFindStations"));
@@ -132,9 +137,8 @@ FindStationsWindow* StationDirectoryActions::FindStations() {
 // ---- import ----
 
 void StationDirectoryActions::ImportStationsClick() {
-  const QStringList paths =
-      QFileDialog::getOpenFileNames(&main_, QStringLiteral("Import stations"), QString(),
-                                    QStringLiteral("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
+  const QStringList paths = QFileDialog::getOpenFileNames(
+      &main_, tr("Import stations"), QString(), tr("Playlists (*.m3u *.m3u8 *.pls *.xspf);;All files (*)"));
   if (paths.isEmpty()) return;
   showReport(ImportFiles(paths));
 }
@@ -152,14 +156,14 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     };
     if (!file.open(QIODevice::ReadOnly)) {
       refuseFile("unreadable");
-      report.problems << QStringLiteral("Could not read %1: %2").arg(shown, file.errorString());
+      report.problems << tr("Could not read %1: %2").arg(shown, file.errorString());
       continue;
     }
     // One byte past the limit tells a file at the limit from a larger one.
     const QByteArray content = file.read(static_cast<qint64>(directory::kMaxPlaylistBytes) + 1);
     if (content.size() > static_cast<qsizetype>(directory::kMaxPlaylistBytes)) {
       refuseFile("too long");
-      report.problems << QStringLiteral("%1 is larger than 4 MiB and was not read.").arg(shown);
+      report.problems << tr("%1 is larger than 4 MiB and was not read.").arg(shown);
       continue;
     }
     const std::string_view bytes(content.constData(), static_cast<std::size_t>(content.size()));
@@ -167,7 +171,7 @@ ImportReport StationDirectoryActions::ImportFiles(const QStringList& paths) {
     if (format == PlaylistFormat::Unknown) format = directory::SniffFormat(bytes);
     if (format == PlaylistFormat::Unknown) {
       refuseFile("unreadable");
-      report.problems << QStringLiteral("%1 is not an M3U, PLS or XSPF playlist.").arg(shown);
+      report.problems << tr("%1 is not an M3U, PLS or XSPF playlist.").arg(shown);
       continue;
     }
     const ParsedPlaylist parsed = directory::ParsePlaylist(bytes, format);
@@ -240,11 +244,10 @@ void StationDirectoryActions::showReport(const ImportReport& report) {
 
 void StationDirectoryActions::ExportStationsClick() {
   const QString path =
-      QFileDialog::getSaveFileName(&main_, QStringLiteral("Export stations"), QStringLiteral("stations.m3u8"),
-                                   QStringLiteral("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
+      QFileDialog::getSaveFileName(&main_, tr("Export stations"), QStringLiteral("stations.m3u8"),
+                                   tr("M3U8 playlist (*.m3u8 *.m3u);;PLS playlist (*.pls)"));
   if (path.isEmpty()) return;
-  if (ExportTo(path))
-    ActionNotice(&main_, QStringLiteral("Stations exported to %1").arg(QFileInfo(path).fileName()));
+  if (ExportTo(path)) ActionNotice(&main_, tr("Stations exported to %1").arg(QFileInfo(path).fileName()));
 }
 
 bool StationDirectoryActions::ExportTo(const QString& path) {
@@ -260,8 +263,7 @@ bool StationDirectoryActions::ExportTo(const QString& path) {
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    ActionNotice(&main_, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()),
-                 NoticeIcon::Error);
+    ActionNotice(&main_, tr("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Error);
     return false;
   }
   return true;

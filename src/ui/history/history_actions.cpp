@@ -77,8 +77,8 @@ HistoryActions* HistoryActions::Install(TfrmMain& main) {
     connect(action, &QAction::triggered, self, [self] { self->ShowHistory(); });
     return action;
   };
-  self->popHistory = add(main.popTray, QStringLiteral("popSepExtras"), "popHistory", QStringLiteral("History..."));
-  self->mnuHistory = add(main.popPLaylist, QStringLiteral("mnuSepExtras"), "mnuHistory", QStringLiteral("History..."));
+  self->popHistory = add(main.popTray, QStringLiteral("popSepExtras"), "popHistory", tr("History..."));
+  self->mnuHistory = add(main.popPLaylist, QStringLiteral("mnuSepExtras"), "mnuHistory", tr("History..."));
 
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &main);
   shortcut->setObjectName(QStringLiteral("shortcutHistory"));

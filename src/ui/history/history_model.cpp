@@ -112,13 +112,13 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case Started:
-      return QStringLiteral("Started");
+      return tr("Started");
     case Title:
-      return QStringLiteral("Title");
+      return tr("Title");
     case Station:
-      return QStringLiteral("Station");
+      return tr("Station");
     case Played:
-      return QStringLiteral("Played");
+      return tr("Played");
     default:
       return {};
   }

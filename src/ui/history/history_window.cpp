@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/widgets/accessibility.h"
 #include "history/history_csv.h"
 #include "settings/settings_file.h"
 #include "ui/dialogs/notices.h"
@@ -46,7 +48,7 @@ constexpr int kTimingTickMs = 1000;
 HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWidget* parent)
     : QWidget(parent, Qt::Window), history_(history), settings_(settings) {
   setObjectName(QStringLiteral("frmHistory"));
-  setWindowTitle(QStringLiteral("History"));
+  setWindowTitle(tr("History"));
   setFont(WindowFont());
   setAttribute(Qt::WA_DeleteOnClose, false);
   model_ = new HistoryModel(history_, this);
@@ -54,7 +56,7 @@ HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWid
 
   txtFilter = new QLineEdit(this);
   txtFilter->setObjectName(QStringLiteral("txtFilter"));
-  txtFilter->setPlaceholderText(QStringLiteral("Filter by title or station"));
+  txtFilter->setPlaceholderText(tr("Filter by title or station"));
   txtFilter->setClearButtonEnabled(true);
   cboStation = new QComboBox(this);
   cboStation->setObjectName(QStringLiteral("cboStation"));
@@ -82,10 +84,10 @@ HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWid
     b->setAutoDefault(false);
     return b;
   };
-  cmdCopy = button("cmdCopy", QStringLiteral("Copy"));
-  cmdSearch = button("cmdSearch", QStringLiteral("Search the web"));
-  cmdExport = button("cmdExport", QStringLiteral("Export as CSV..."));
-  cmdClear = button("cmdClear", QStringLiteral("Clear"));
+  cmdCopy = button("cmdCopy", tr("Copy"));
+  cmdSearch = button("cmdSearch", tr("Search the web"));
+  cmdExport = button("cmdExport", tr("Export as CSV..."));
+  cmdClear = button("cmdClear", tr("Clear"));
   lblCount = new QLabel(this);
   lblCount->setObjectName(QStringLiteral("lblCount"));
 
@@ -110,6 +112,15 @@ HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWid
   copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   lstHistory->addAction(copy);
   connect(copy, &QAction::triggered, this, [this] { CopyClick(); });
+  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  closeKey->setObjectName(QStringLiteral("shortcutClose"));
+  connect(closeKey, &QShortcut::activated, this, [this] { close(); });
+  SetAccessibleText(txtFilter, txtFilter->placeholderText());
+  NameInnerButtons(txtFilter, tr("Clear"));
+  SetAccessibleText(cboStation, tr("Station"), tr("Shows the titles of one station only"));
+  SetAccessibleText(lstHistory, tr("Titles played"));
+  SetAccessibleText(lblCount, tr("Number of titles"));
+  for (QPushButton* b : {cmdCopy, cmdSearch, cmdExport, cmdClear}) ClickOnEnter(b);
 
   connect(txtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
     filter_->setText(text);
@@ -135,8 +146,8 @@ HistoryWindow::HistoryWindow(TitleHistory& history, SettingsFile* settings, QWid
   connect(timing_, &QTimer::timeout, this, [this] { model_->refreshTiming(); });
 
   confirmClear = [](QWidget* owner) {
-    return QMessageBox::question(owner, QStringLiteral("History"),
-                                 QStringLiteral("Remove every title from the history?")) == QMessageBox::Yes;
+    return QMessageBox::question(owner, tr("History"), tr("Remove every title from the history?")) ==
+           QMessageBox::Yes;
   };
 
   // Exit and the end of the session leave the window open: keep its place then too.
@@ -162,7 +173,7 @@ void HistoryWindow::fillStations() {
   const QString chosen = cboStation->currentIndex() > 0 ? cboStation->currentText() : QString();
   const QSignalBlocker quiet(cboStation);
   cboStation->clear();
-  cboStation->addItem(QStringLiteral("All stations"));
+  cboStation->addItem(tr("All stations"));
   QStringList stations = model_->stations();
   stations.sort(Qt::CaseInsensitive);
   cboStation->addItems(stations);
@@ -178,8 +189,8 @@ void HistoryWindow::updateButtons() {
   cmdExport->setEnabled(shownCount() > 0);
   cmdClear->setEnabled(model_->rowCount() > 0);
   lblCount->setText(shownCount() == model_->rowCount()
-                        ? QStringLiteral("%1 titles").arg(model_->rowCount())
-                        : QStringLiteral("%1 of %2 titles").arg(shownCount()).arg(model_->rowCount()));
+                        ? tr("%n titles", nullptr, model_->rowCount())
+                        : tr("%1 of %n titles", nullptr, model_->rowCount()).arg(shownCount()));
 }
 
 void HistoryWindow::CopyClick() {
@@ -212,7 +223,7 @@ void HistoryWindow::SearchClick() {
   const QString scheme = address.scheme().toLower();
   if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     ShowNotice({this, ApplicationTitle(), false,
-                QStringLiteral("The search address is not a web address:\n") + searchPattern(), NoticeIcon::Warning});
+                tr("The search address is not a web address:\n") + searchPattern(), NoticeIcon::Warning});
     return;
   }
   ShellOpen(address);
@@ -221,8 +232,8 @@ void HistoryWindow::SearchClick() {
 void HistoryWindow::ExportClick() {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd"));
   const QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Export history"), QStringLiteral("history-%1.csv").arg(stamp),
-                                   QStringLiteral("CSV files (*.csv);;All files (*)"));
+      QFileDialog::getSaveFileName(this, tr("Export history"), QStringLiteral("history-%1.csv").arg(stamp),
+                                   tr("CSV files (*.csv);;All files (*)"));
   if (!path.isEmpty()) ExportTo(path);
 }
 
@@ -240,8 +251,8 @@ bool HistoryWindow::ExportTo(const QString& path) {
                   file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                   file.commit();
   if (!ok) {
-    ShowNotice({this, ApplicationTitle(), false,
-                QStringLiteral("Could not write %1: %2").arg(path, file.errorString()), NoticeIcon::Warning});
+    ShowNotice({this, ApplicationTitle(), false, tr("Could not write %1: %2").arg(path, file.errorString()),
+                NoticeIcon::Warning});
   }
   return ok;
 }

@@ -71,8 +71,8 @@ void TitleHistory::opened(bool ok, std::vector<HistoryEntry> entries, const QStr
   // the settings file, which lives there too, already reports such a place.
   static_cast<void>(error);
   if (ok && !movedAside.isEmpty()) {
-    emit problem(QStringLiteral("The title history could not be read. It was moved to\n%1\nand a new one "
-                                "was started.")
+    emit problem(tr("The title history could not be read. It was moved to\n%1\nand a new one "
+                    "was started.")
                      .arg(movedAside));
   }
   if (pendingTitle_) {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -25,9 +26,11 @@
 #include "orvanta/build_config.h"
 #include "playback/error_names.h"
 #include "settings/settings_file.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/labels.h"
 #include "ui/look/logo.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/widgets/paint_box.h"
 #include "ui/widgets/station_list_box.h"
 #include "ui/look/style.h"
@@ -123,6 +126,7 @@ TfrmMain::TfrmMain(AudioEngine& engine, SettingsFile* settings, QWidget* parent)
       engine_(engine),
       settings_(settings) {
   frmMain = this;
+  InstallAccessibleInterfaces();
   BuildLayout();
   BuildTrayAndMenus();
   ConnectPlayback();
@@ -151,7 +155,7 @@ SettingsFile& TfrmMain::Settings() const {
 
 void TfrmMain::BuildLayout() {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Orvanta - internet radio client by Morvessa"));
+  setWindowTitle(tr("Orvanta - internet radio client by Morvessa"));
   // A tool window: small caption, no taskbar entry; the user does not resize it.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -171,7 +175,7 @@ void TfrmMain::BuildLayout() {
   auto* clientAnchors = new Anchors(client, {kClientWidth, kClientHeight});
 
   // ---- the group box across the top ----
-  grpAbout = Named(new QGroupBox(QStringLiteral("About radio station"), client), "grpAbout");
+  grpAbout = Named(new QGroupBox(tr("About radio station"), client), "grpAbout");
   clientAnchors->Place(grpAbout, {0, 0, 384, 91}, kTopAligned);
   auto* grpAnchors = new Anchors(grpAbout, {384, 91});
 
@@ -185,18 +189,17 @@ void TfrmMain::BuildLayout() {
     grpAnchors->Place(label, {7, top, 370, 13}, kTopAligned);
     return label;
   };
-  const QString copyHint = QStringLiteral("Click to copy to clipboard");
-  lblInfo = makeInfoLabel("lblInfo", QStringLiteral("Now playing:"), copyHint, 15);
+  const QString copyHint = tr("Click to copy to clipboard");
+  lblInfo = makeInfoLabel("lblInfo", tr("Now playing:"), copyHint, 15);
   lblInfo->setFont(WindowFont(true));
   lblInfo->setCursor(Qt::PointingHandCursor);
-  lblGenre = makeInfoLabel("lblGenre", QStringLiteral("Genre:"), copyHint, 28);
-  lblStreamUrl =
-      makeInfoLabel("lblStreamUrl", QStringLiteral("Stream url:"), QStringLiteral("Click to visit"), 41);
+  lblGenre = makeInfoLabel("lblGenre", tr("Genre:"), copyHint, 28);
+  lblStreamUrl = makeInfoLabel("lblStreamUrl", tr("Stream url:"), tr("Click to visit"), 41);
   lblStreamUrl->setCursor(Qt::PointingHandCursor);
-  lblRec = Named(new QLabel(QStringLiteral("REC"), grpAbout), "lblRec");
+  lblRec = Named(new QLabel(tr("REC"), grpAbout), "lblRec");
   lblRec->setStyleSheet(RecordingMarkStyle());
   lblRec->setAlignment(Qt::AlignCenter);
-  lblRec->setToolTip(QStringLiteral("Recording"));
+  lblRec->setToolTip(tr("Recording"));
   grpAnchors->Place(lblRec, {377 - kRecordingMarkWidth, 15, kRecordingMarkWidth, 13}, Qt::TopEdge | Qt::RightEdge);
   lblRec->hide();
   connect(lblInfo, &ClickLabel::clicked, this, [this] { lblInfoClick(lblInfo); });
@@ -208,22 +211,20 @@ void TfrmMain::BuildLayout() {
     grpAnchors->Place(button, place, kRightBottom);
     return button;
   };
-  cmdPlay = makeButton("cmdPlay", QStringLiteral("Play"), {}, {5, 68, 49, 25});
+  cmdPlay = makeButton("cmdPlay", tr("Play"), {}, {5, 68, 49, 25});
   ProgressBar1 = Named(new QProgressBar(grpAbout), "ProgressBar1");
   ProgressBar1->setOrientation(Qt::Vertical);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   grpAnchors->Place(ProgressBar1, {53, 69, 7, 22}, kTopLeft);
-  cmdPause = makeButton("cmdPause", QStringLiteral("Pause"), {}, {60, 68, 50, 25});
-  cmdStop = makeButton("cmdStop", QStringLiteral("Stop"), {}, {116, 68, 42, 25});
-  cmdAddToPlalist = makeButton("cmdAddToPlalist", QStringLiteral("Add station"),
-                               QStringLiteral("Add online radio station to playlist..."), {164, 68, 75, 25});
-  cmdWidget = makeButton("cmdWidget", QStringLiteral("Widget"),
-                         QStringLiteral("Hide to tray and show widget"), {244, 68, 61, 25});
-  cmdHideToSysTray = makeButton("cmdHideToSysTray", QStringLiteral("Hide"), {}, {309, 68, 36, 25});
-  cmdAbout = makeButton("cmdAbout", QStringLiteral("?"), QStringLiteral("About this software..."),
-                        {349, 68, 31, 25});
+  cmdPause = makeButton("cmdPause", tr("Pause"), {}, {60, 68, 50, 25});
+  cmdStop = makeButton("cmdStop", tr("Stop"), {}, {116, 68, 42, 25});
+  cmdAddToPlalist = makeButton("cmdAddToPlalist", tr("Add station"),
+                               tr("Add online radio station to playlist..."), {164, 68, 75, 25});
+  cmdWidget = makeButton("cmdWidget", tr("Widget"), tr("Hide to tray and show widget"), {244, 68, 61, 25});
+  cmdHideToSysTray = makeButton("cmdHideToSysTray", tr("Hide"), {}, {309, 68, 36, 25});
+  cmdAbout = makeButton("cmdAbout", tr("?"), tr("About this software..."), {349, 68, 31, 25});
   ProgressBar1->raise();  // lies over the Play button's right edge
   connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlayClick(); });
   connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPauseClick(); });
@@ -258,15 +259,11 @@ void TfrmMain::BuildLayout() {
     rightAnchors->Place(sw, {3, top, 193, 20}, kTopAligned);
     return sw;
   };
-  swHideOnStart =
-      makeSwitch("swHideOnStart", QStringLiteral("Hide on start"), QStringLiteral("Don't hide on start"), 11);
-  swShowWidget =
-      makeSwitch("swShowWidget", QStringLiteral("Desktop widget"), QStringLiteral("No desktop widget"), 36);
-  swAutoPlay = makeSwitch("swAutoPlay", QStringLiteral("AutoPlay"), QStringLiteral("No AutoPlay"), 59);
-  swAutoRunWindows = makeSwitch("swAutoRunWindows", QStringLiteral("Run with Windows"),
-                                QStringLiteral("Don't run with Windows"), 82);
-  swShowTrayIcon =
-      makeSwitch("swShowTrayIcon", QStringLiteral("Show tray icon"), QStringLiteral("Hide tray icon"), 105);
+  swHideOnStart = makeSwitch("swHideOnStart", tr("Hide on start"), tr("Don't hide on start"), 11);
+  swShowWidget = makeSwitch("swShowWidget", tr("Desktop widget"), tr("No desktop widget"), 36);
+  swAutoPlay = makeSwitch("swAutoPlay", tr("AutoPlay"), tr("No AutoPlay"), 59);
+  swAutoRunWindows = makeSwitch("swAutoRunWindows", tr("Run with Windows"), tr("Don't run with Windows"), 82);
+  swShowTrayIcon = makeSwitch("swShowTrayIcon", tr("Show tray icon"), tr("Hide tray icon"), 105);
   swShowTrayIcon->setChecked(true);  // designed state, set before the handlers are attached
   connect(swHideOnStart, &QAbstractButton::toggled, this, [this] { swHideOnStartClick(); });
   connect(swShowWidget, &QAbstractButton::toggled, this, [this] { swShowWidgetClick(); });
@@ -274,9 +271,8 @@ void TfrmMain::BuildLayout() {
   connect(swAutoRunWindows, &QAbstractButton::toggled, this, [this] { swAutoRunWindowsClick(); });
   connect(swShowTrayIcon, &QAbstractButton::toggled, this, [this] { swShowTrayIconClick(); });
 
-  EsVersionLabel1 =
-      Named(new VersionLabel(QStringLiteral("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
-            "EsVersionLabel1");
+  EsVersionLabel1 = Named(new VersionLabel(tr("Orvanta v."), QString::fromLatin1(build::kVersion), pnlBRight),
+                          "EsVersionLabel1");
   EsVersionLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   rightAnchors->Place(EsVersionLabel1, {3, 128, 192, 13}, kBottomAligned);
 
@@ -296,14 +292,16 @@ void TfrmMain::BuildLayout() {
       "QSlider::groove:horizontal { height: 3px; background: #1b3a1e; border-radius: 1px; margin: 0px 1px; }"
       "QSlider::sub-page:horizontal { background: #a5d6a7; border-radius: 1px; margin: 0px 1px; }"
       "QSlider::handle:horizontal { width: 10px; margin: -3px 0px; border-radius: 2px;"
-      " background: #e8f5e9; border: 1px solid #1b5e20; }"));
+      " background: #e8f5e9; border: 1px solid #1b5e20; }"
+      // The focus shows on the thumb: the slider is too thin for a frame.
+      "QSlider::handle:horizontal:focus { background: #ffffff; border: 1px solid #66bb6a; }"));
   rightAnchors->Place(scrlVol, {60, 226, 76, 9}, Qt::BottomEdge);
   scrlVol->installEventFilter(this);
   connect(scrlVol, &QSlider::valueChanged, this, [this] { scrlVolChange(); });
   connect(scrlVol, &QSlider::sliderMoved, this, [this] { ShowVolumeToolTip(); });
 
-  EsLinkLabel1 = Named(new LinkLabel(QStringLiteral("Visit our homepage!"),
-                                     QUrl(QString::fromLatin1(build::kHomepage)), kLinkColour, pnlBRight),
+  EsLinkLabel1 = Named(new LinkLabel(tr("Visit our homepage!"), QUrl(QString::fromLatin1(build::kHomepage)),
+                                     kLinkColour, pnlBRight),
                        "EsLinkLabel1");
   EsLinkLabel1->setFont(WindowFont(true));
   EsLinkLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -326,6 +324,7 @@ void TfrmMain::BuildLayout() {
   setTabOrder(scrlVol, swShowWidget);
   setTabOrder(swShowWidget, swAutoRunWindows);
   setTabOrder(swAutoRunWindows, swShowTrayIcon);
+  DescribeControls();
 
   tmrMeta = Named(new QTimer(this), "tmrMeta");
   tmrMeta->setInterval(kMetaIntervalMs);
@@ -339,19 +338,96 @@ void TfrmMain::BuildLayout() {
   connect(tmrSpectum, &QTimer::timeout, this, [this] { tmrSpectumTimer(); });
 }
 
+// ---- screen reader and keyboard ----
+
+void TfrmMain::DescribeControls() {
+  SetAccessibleText(lblInfo, lblInfo->text(), tr("The title now playing; click to copy it"));
+  SetAccessibleText(lblGenre, {}, tr("The station's genre; click to copy it"));
+  SetAccessibleText(lblStreamUrl, {}, tr("The station's homepage; click to open it"));
+  SetAccessibleText(lblRec, tr("Recording"));
+  SetAccessibleText(cmdAbout, tr("About"), tr("About this software..."));
+  SetAccessibleText(cmdWidget, {}, tr("Hide to tray and show widget"));
+  SetAccessibleText(cmdAddToPlalist, {}, tr("Add online radio station to playlist..."));
+  SetAccessibleText(cmdHideToSysTray, {}, tr("Hide the window; the tray icon brings it back"));
+  SetAccessibleText(lstPlaylist, tr("Stations"), tr("Enter plays the selected station, Delete removes it"));
+  SetAccessibleText(scrlVol, tr("Volume"));
+  SetAccessibleText(PaintBox1, tr("Spectrum"), tr("Moving bars of the sound's frequencies"));
+  SetAccessibleText(EsImage2, tr("Orvanta logo"));
+  SetAccessibleText(EsVersionLabel1, {}, tr("Click to copy the version"));
+  SetAccessibleText(EsLinkLabel1, {}, tr("Opens the maker's homepage"));
+  ProgressBar1->setAccessibleName(tr("Buffer"));
+  ShowBufferState();
+
+  // Keys for the buttons: a mnemonic would underline a letter of the caption (and setText,
+  // which Pause's caption goes through, would drop a shortcut set on the button itself).
+  const std::pair<QPushButton*, QKeySequence> keys[] = {{cmdPlay, QKeySequence(Qt::ALT | Qt::Key_P)},
+                                                        {cmdPause, QKeySequence(Qt::ALT | Qt::Key_U)},
+                                                        {cmdStop, QKeySequence(Qt::ALT | Qt::Key_S)},
+                                                        {cmdAddToPlalist, QKeySequence(Qt::ALT | Qt::Key_A)},
+                                                        {cmdWidget, QKeySequence(Qt::ALT | Qt::Key_W)},
+                                                        {cmdHideToSysTray, QKeySequence(Qt::ALT | Qt::Key_H)},
+                                                        {cmdAbout, QKeySequence(Qt::Key_F1)}};
+  for (const auto& [button, key] : keys) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(QStringLiteral("shortcut") + button->objectName());
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->animateClick();
+    });
+    ClickOnEnter(button);
+  }
+  for (ToggleSwitch* sw : {swHideOnStart, swShowWidget, swAutoPlay, swAutoRunWindows, swShowTrayIcon}) {
+    SetAccessibleText(sw, sw->onText());
+  }
+  // Shift+F10 opens the context menu of the focused control as the Menu key does: the tray
+  // menu's items everywhere but on the station list, which has its own menu.
+  auto* contextKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  contextKey->setObjectName(QStringLiteral("shortcutContextMenu"));
+  connect(contextKey, &QShortcut::activated, this, [this] {
+    QWidget* target = focusWidget() != nullptr ? focusWidget() : centralWidget();
+    const QPoint centre = target->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, centre, target->mapToGlobal(centre));
+    QCoreApplication::sendEvent(target, &event);
+  });
+}
+
+void TfrmMain::ShowBufferState() {
+  // The bar's colour is not the only cue: its description says what the bar means now.
+  QString state;
+  switch (playback.state()) {
+    case PlaybackController::State::Stopped:
+      state = tr("Stopped");
+      break;
+    case PlaybackController::State::Connecting:
+      state = tr("Connecting…");
+      break;
+    case PlaybackController::State::Buffering:
+      state = tr("Buffering");
+      break;
+    case PlaybackController::State::Playing:
+      state = tr("Playing");
+      break;
+    case PlaybackController::State::Paused:
+      state = tr("Paused");
+      break;
+  }
+  ProgressBar1->setAccessibleDescription(state);
+}
+
 // ---- the window's own handlers ----
 
 void TfrmMain::lblInfoClick(QObject* Sender) {
   const auto* label = qobject_cast<const QLabel*>(Sender);
   if (label == nullptr) return;
-  // Our own label carries the 13 characters "Now playing: " in front; the widget's does not.
+  // Our own label carries "Now playing: " (13 characters in English) in front; the widget's does not.
+  const qsizetype leadIn = TranslateCoreText(QStringLiteral("Now playing: ")).size();
   const QString text =
-      label->objectName() == QLatin1String("lblInfoW") ? label->text() : label->text().mid(13);
+      label->objectName() == QLatin1String("lblInfoW") ? label->text() : label->text().mid(leadIn);
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 void TfrmMain::lblStreamUrlClick() {
-  QString address = lblStreamUrl->toolTip().mid(14);  // behind "Click to visit"
+  // Behind "Click to visit" (14 characters in English).
+  QString address = lblStreamUrl->toolTip().mid(tr("Click to visit").size());
   qsizetype first = 0;
   qsizetype last = address.size();
   while (first < last && address[first].unicode() <= 32) ++first;
@@ -431,7 +507,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
-  if (popTray != nullptr) popTray->popup(event->globalPos());
+  if (popTray != nullptr) {
+    popTray->popup(event->globalPos());
+    // From the keyboard the first item is selected, so the arrows start there.
+    if (event->reason() == QContextMenuEvent::Keyboard && !popTray->actions().isEmpty()) {
+      popTray->setActiveAction(popTray->actions().constFirst());
+    }
+  }
   event->accept();
 }
 
@@ -462,7 +544,7 @@ void TfrmMain::PaintVolumeFrame() {
     painter.drawRect(
         QRectF(scrlVol->rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0));
   } catch (...) {
-    ReportAudioError(QStringLiteral("Trying to hack windows paint fader control!"));
+    ReportAudioError(tr("Trying to hack windows paint fader control!"));
   }
 }
 
@@ -489,7 +571,12 @@ void ReportAudioError(const QString& text) noexcept {
 void ReportAudioError(const QString& text, int code, const QString& details) noexcept {
   try {
     const std::u16string message = ComposeAudioErrorText(text.toStdU16String(), code);
-    ShowNotice({frmMain, {}, true, QString::fromStdU16String(message), NoticeIcon::None, details});
+    ShowNotice({frmMain,
+                {},
+                true,
+                TranslateCoreText(QString::fromStdU16String(message)),
+                NoticeIcon::None,
+                TranslateCoreText(details)});
   } catch (...) {
   }
 }

@@ -215,7 +215,13 @@ class TfrmMain : public QMainWindow {
   // "Connecting…" in the info line while Play waits; the normal texts once it is through.
   void ShowConnectingText();
   void EndWaitTexts();
-  static inline const QString kInfoDesignText = QStringLiteral("Now playing:");
+  static QString InfoDesignText() { return tr("Now playing:"); }
+  // Names and descriptions for a screen reader, keys for the buttons (main_window.cpp).
+  void DescribeControls();
+  // The progress bar's description: stopped, connecting, buffering, playing or paused.
+  void ShowBufferState();
+  // The info line's text, told to a screen reader once per change (main_window_metadata.cpp).
+  void SetInfoText(const QString& text);
 
   // ---- station list (main_window_stations.cpp) ----
   // The stations; lstPlaylist shows their names in the list's order and follows its changes.

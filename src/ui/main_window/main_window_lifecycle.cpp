@@ -297,37 +297,37 @@ void TfrmMain::BuildTrayAndMenus() {
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  popHide = add(popTray, "popHide", PngImageList24[kPicShowHide], QStringLiteral("Show\\hide main window"),
+  popHide = add(popTray, "popHide", PngImageList24[kPicShowHide], tr("Show\\hide main window"),
                 [this] { TrayIcon1DblClick(); });
-  popResetPOs = add(popTray, "popResetPOs", PngImageList24[kPicReset], QStringLiteral("Reset position"),
+  popResetPOs = add(popTray, "popResetPOs", PngImageList24[kPicReset], tr("Reset position"),
                     [this] { popResetPOsClick(); });
-  popWidget = add(popTray, "popWidget", PngImageList24[kPicWidget], QStringLiteral("Widget"),
+  popWidget = add(popTray, "popWidget", PngImageList24[kPicWidget], tr("Widget"),
                   [this] { popWidgetClick(); });
-  popAbout = add(popTray, "popAbout", PngImageList24[kPicAbout], QStringLiteral("About"),
+  popAbout = add(popTray, "popAbout", PngImageList24[kPicAbout], tr("About"),
                  [this] { popAboutClick(); });
   popTray->addSeparator()->setObjectName(QStringLiteral("popSep"));
   popPlay =
-      add(popTray, "popPlay", PngImageList24[kPicPlay], QStringLiteral("Play"), [this] { cmdPlayClick(); });
-  popPause = add(popTray, "popPause", PngImageList24[kPicPause], QStringLiteral("Pause"),
+      add(popTray, "popPlay", PngImageList24[kPicPlay], tr("Play"), [this] { cmdPlayClick(); });
+  popPause = add(popTray, "popPause", PngImageList24[kPicPause], tr("Pause"),
                  [this] { cmdPauseClick(); });
   popStop =
-      add(popTray, "popStop", PngImageList24[kPicStop], QStringLiteral("Stop"), [this] { cmdStopClick(); });
+      add(popTray, "popStop", PngImageList24[kPicStop], tr("Stop"), [this] { cmdStopClick(); });
   popTray->addSeparator()->setObjectName(QStringLiteral("popSep2"));
   popExit =
-      add(popTray, "popExit", PngImageList24[kPicExit], QStringLiteral("Exit"), [this] { popExitClick(); });
+      add(popTray, "popExit", PngImageList24[kPicExit], tr("Exit"), [this] { popExitClick(); });
   BuildExtraTrayItems();
 
   popPLaylist = new QMenu(this);
   popPLaylist->setObjectName(QStringLiteral("popPLaylist"));
   SetMenuIconSize(popPLaylist, kPlaylistMenuIconPx);
-  popDelSel = add(popPLaylist, "popDelSel", imglist32[kPicDelete], QStringLiteral("Delete selected"),
+  popDelSel = add(popPLaylist, "popDelSel", imglist32[kPicDelete], tr("Delete selected"),
                   [this] { popDelSelClick(); });
-  popAddStation = add(popPLaylist, "popAddStation", imglist32[kPicAdd], QStringLiteral("Add new station"),
+  popAddStation = add(popPLaylist, "popAddStation", imglist32[kPicAdd], tr("Add new station"),
                       [this] { cmdAddToPlalistClick(); });
   mnuEditManually = add(popPLaylist, "mnuEditManually", imglist32[kPicEditFile],
-                        QStringLiteral("Edit manually..."), [this] { mnuEditManuallyClick(); });
+                        tr("Edit manually..."), [this] { mnuEditManuallyClick(); });
   // Added later than the designed items: it opens their group behind the separator.
-  popEditStation = new QAction(imglist32[kPicEditFile], QStringLiteral("Edit station..."), popPLaylist);
+  popEditStation = new QAction(imglist32[kPicEditFile], tr("Edit station..."), popPLaylist);
   popEditStation->setObjectName(QStringLiteral("popEditStation"));
   connect(popEditStation, &QAction::triggered, this, [this] { popEditStationClick(); });
   AddToAddedItems(popPLaylist, QStringLiteral("mnuSepExtras"), popEditStation);

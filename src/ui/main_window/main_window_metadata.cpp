@@ -8,6 +8,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/paint_box.h"
@@ -19,7 +20,7 @@ void TfrmMain::tmrMetaTimer() {
 
   if (found.title) {
     const QString title = QString::fromStdU16String(*found.title);
-    lblInfo->setText(QString::fromStdU16String(NowPlayingText(*found.title)));
+    SetInfoText(TranslateCoreText(QString::fromStdU16String(NowPlayingText(*found.title))));
     if (frmWidget != nullptr) {
       frmWidget->lblInfoW->setText(title);
       frmWidget->evFormResize();
@@ -33,20 +34,23 @@ void TfrmMain::tmrMetaTimer() {
         QString::fromStdU16String(ApplicationTitleText(*found.title, caption.toStdU16String())));
     SetApplicationHint(ApplicationTitle());
   }
-  if (found.groupCaption) grpAbout->setTitle(QString::fromStdU16String(*found.groupCaption));
+  if (found.groupCaption)
+    grpAbout->setTitle(TranslateCoreText(QString::fromStdU16String(*found.groupCaption)));
   if (found.widgetStation && frmWidget != nullptr) {
-    widgetStationFromTags_ = QString::fromStdU16String(*found.widgetStation);
+    widgetStationFromTags_ = TranslateCoreText(QString::fromStdU16String(*found.widgetStation));
     frmWidget->lblStationW->setText(widgetStationFromTags_);
   }
   if (found.stationName && TrayIcon1 != nullptr) {
     const std::u16string hint =
         TrayHintText(caption.toStdU16String(), lblInfo->text().toStdU16String(), *found.stationName);
-    SetTrayHint(QString::fromStdU16String(hint));
+    SetTrayHint(TranslateCoreText(QString::fromStdU16String(hint)));
     trayHintFromTags_ = true;
   }
-  if (found.genreText) lblGenre->setText(QString::fromStdU16String(*found.genreText));
-  if (found.streamUrlText) lblStreamUrl->setText(QString::fromStdU16String(*found.streamUrlText));
-  if (found.streamUrlHint) lblStreamUrl->setToolTip(QString::fromStdU16String(*found.streamUrlHint));
+  if (found.genreText) lblGenre->setText(TranslateCoreText(QString::fromStdU16String(*found.genreText)));
+  if (found.streamUrlText)
+    lblStreamUrl->setText(TranslateCoreText(QString::fromStdU16String(*found.streamUrlText)));
+  if (found.streamUrlHint)
+    lblStreamUrl->setToolTip(TranslateCoreText(QString::fromStdU16String(*found.streamUrlHint)));
 }
 
 }  // namespace orvanta
@@ -54,11 +58,11 @@ void TfrmMain::tmrMetaTimer() {
 namespace orvanta {
 
 void TfrmMain::ShowNoStreamTexts() {
-  lblInfo->setText(kInfoDesignText);
-  lblGenre->setText(QStringLiteral("Genre:"));
-  lblStreamUrl->setText(QStringLiteral("Stream url:"));
-  lblStreamUrl->setToolTip(QStringLiteral("Click to visit"));
-  grpAbout->setTitle(QStringLiteral("About radio station"));
+  SetInfoText(InfoDesignText());
+  lblGenre->setText(tr("Genre:"));
+  lblStreamUrl->setText(tr("Stream url:"));
+  lblStreamUrl->setToolTip(tr("Click to visit"));
+  grpAbout->setTitle(tr("About radio station"));
   if (applicationTitleFromTags_) {
     SetApplicationTitle(applicationTitleBefore_);
     SetApplicationHint(applicationHintBefore_);
@@ -69,7 +73,7 @@ void TfrmMain::ShowNoStreamTexts() {
     trayHintFromTags_ = false;
   }
   if (frmWidget != nullptr) {
-    frmWidget->lblInfoW->setText(kInfoDesignText);
+    frmWidget->lblInfoW->setText(InfoDesignText());
     // A station name the list wrote since belongs to the new station and stays.
     if (!widgetStationFromTags_.isEmpty() && frmWidget->lblStationW->text() == widgetStationFromTags_) {
       frmWidget->lblStationW->setText(windowTitle());
@@ -77,6 +81,14 @@ void TfrmMain::ShowNoStreamTexts() {
     frmWidget->evFormResize();
   }
   widgetStationFromTags_.clear();
+}
+
+void TfrmMain::SetInfoText(const QString& text) {
+  lblInfo->setText(text);
+  // The label's accessible name carries the line: set only when it changes, it tells a screen
+  // reader once per title however often the poll writes the same one (a label left to itself
+  // reports each change twice).
+  if (lblInfo->accessibleName() != text) lblInfo->setAccessibleName(text);
 }
 
 }  // namespace orvanta

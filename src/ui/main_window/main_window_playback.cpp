@@ -14,27 +14,15 @@
 #include "settings/settings_file.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/paint_box.h"
 
 namespace orvanta {
-namespace {
-
-const QString kPauseCaption = QStringLiteral("Pause");
-const QString kResumeCaption = QStringLiteral("Resume");
-const QString kConnectionLostText = QStringLiteral("Connection lost: the station stopped sending.");
-const QString kConnectingText = QStringLiteral("Connecting\u2026");
-
-}  // namespace
-
 bool TfrmMain::CheckEngineVersion() {
   if ((engine_.BASS_GetVersion() >> 16) != BASS_VERSION_WORD) {
-    ShowNotice({nullptr,
-                {},
-                true,
-                QStringLiteral("An incorrect version of BASS.DLL was loaded"),
-                NoticeIcon::Error});
+    ShowNotice({nullptr, {}, true, tr("An incorrect version of BASS.DLL was loaded"), NoticeIcon::Error});
     return false;
   }
   return true;
@@ -42,7 +30,7 @@ bool TfrmMain::CheckEngineVersion() {
 
 bool TfrmMain::StartEngine() {
   if (!engine_.BASS_Init(-1, kEngineOutputRate, 0, static_cast<void*>(this), nullptr)) {
-    ReportAudioError(QStringLiteral("Can't initialize device"));
+    ReportAudioError(tr("Can't initialize device"));
     return false;
   }
   return true;
@@ -79,7 +67,7 @@ void TfrmMain::ConnectPlayback() {
     connectingShown_.push_back(ProgressBar1->value());
     ProgressBar1->setRange(0, 0);  // busy
     ShowConnectingText();
-    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(QStringLiteral("Loading: 0 %"));
+    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(tr("Loading: 0 %"));
   });
   connect(&playback, &PlaybackController::connectingEnded, this, [this](bool current, bool stopped) {
     const int shown = connectingShown_.empty() ? 0 : connectingShown_.back();
@@ -94,27 +82,28 @@ void TfrmMain::ConnectPlayback() {
   });
   connect(&playback, &PlaybackController::bufferFillPumped, this, [this](DWORD fill) {
     if (frmWidget != nullptr) {
-      frmWidget->lblInfoW->setText(QStringLiteral("Loading: %1 %").arg(fill));
+      frmWidget->lblInfoW->setText(tr("Loading: %1 %").arg(fill));
       waitTextsShown_ = true;
     }
   });
   connect(&playback, &PlaybackController::startFailed, this,
           [this](int code, const QString&, const QString& details) {
             ProgressBar1->setValue(0);  // no stream, as after Stop or the stream's end
-            ReportAudioError(QStringLiteral("Error"), code, details);
+            ReportAudioError(tr("Error"), code, details);
           });
   connect(&playback, &PlaybackController::textsReset, this, [this] { ShowNoStreamTexts(); });
   connect(&playback, &PlaybackController::waitsOver, this, [this] { EndWaitTexts(); });
   connect(&playback, &PlaybackController::streamLost, this, [this] {
     ProgressBar1->setValue(0);
-    lblInfo->setText(kConnectionLostText);
-    if (frmWidget != nullptr) frmWidget->lblInfoW->setText(kConnectionLostText);
+    SetInfoText(tr("Connection lost: the station stopped sending."));
+    if (frmWidget != nullptr)
+      frmWidget->lblInfoW->setText(tr("Connection lost: the station stopped sending."));
   });
 }
 
 void TfrmMain::ShowConnectingText() {
   // A title the new stream already sent stays.
-  if (lblInfo->text() == kInfoDesignText) lblInfo->setText(kConnectingText);
+  if (lblInfo->text() == InfoDesignText()) SetInfoText(tr("Connecting…"));
   waitTextsShown_ = true;
 }
 
@@ -123,18 +112,21 @@ void TfrmMain::EndWaitTexts() {
   if (!waitTextsShown_ || playback.playing()) return;
   waitTextsShown_ = false;
   const QString title = playback.title();
-  if (lblInfo->text() == kConnectingText) {
-    lblInfo->setText(title.isEmpty() ? kInfoDesignText : QString::fromStdU16String(NowPlayingText(title.toStdU16String())));
+  if (lblInfo->text() == tr("Connecting…")) {
+    SetInfoText(title.isEmpty()
+                    ? InfoDesignText()
+                    : TranslateCoreText(QString::fromStdU16String(NowPlayingText(title.toStdU16String()))));
   }
-  if (frmWidget != nullptr && frmWidget->lblInfoW->text().startsWith(QStringLiteral("Loading: "))) {
-    frmWidget->lblInfoW->setText(title.isEmpty() ? kInfoDesignText : title);
+  if (frmWidget != nullptr && frmWidget->lblInfoW->text().startsWith(tr("Loading: "))) {
+    frmWidget->lblInfoW->setText(title.isEmpty() ? InfoDesignText() : title);
     frmWidget->evFormResize();
   }
 }
 
 void TfrmMain::ShowPlaybackState() {
   MarkPlayingStation();
-  SetPauseCaptions(playback.pauseHeld() ? kResumeCaption : kPauseCaption);
+  ShowBufferState();
+  SetPauseCaptions(playback.pauseHeld() ? tr("Resume") : tr("Pause"));
   if (playback.running() != spectrumRunning_) {
     spectrumRunning_ = playback.running();
     if (spectrumRunning_) {
@@ -168,12 +160,12 @@ void TfrmMain::scrlVolChange() {
   try {
     playback.SetVolume(Volume());
   } catch (...) {
-    ReportAudioError(QStringLiteral("Error changing volume!"));
+    ReportAudioError(tr("Error changing volume!"));
   }
   try {
     scrlVol->setToolTip(QString::number(scrlVol->value()));
   } catch (...) {
-    ReportAudioError(QStringLiteral("Error while taking hint for volume fader!"));
+    ReportAudioError(tr("Error while taking hint for volume fader!"));
   }
 }
 

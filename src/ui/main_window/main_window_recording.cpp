@@ -55,7 +55,7 @@ void TfrmMain::StartRecording() {
   // The station's own name, as the poller shows it; else the list's entry.
   const TagDisplay found = playback.ReadTags();
   const int selected = ItemIndex();
-  QString station = QStringLiteral("Unknown station");
+  QString station = tr("Unknown station");
   if (found.stationName && !found.stationName->empty()) {
     station = QString::fromStdU16String(*found.stationName);
   } else if (selected >= 0) {
@@ -76,8 +76,8 @@ void TfrmMain::StartRecording() {
   auto started = std::make_shared<StreamRecorder>(std::move(options));
   if (!engine_.SetRecordingSink(playback.channel(), started)) {
     popRecord->setChecked(false);
-    ShowNotice({this, ApplicationTitle(), false, QStringLiteral("This station cannot be recorded."),
-                NoticeIcon::Warning});
+    ShowNotice(
+        {this, ApplicationTitle(), false, tr("This station cannot be recorded."), NoticeIcon::Warning});
     return;
   }
   recorder = std::move(started);

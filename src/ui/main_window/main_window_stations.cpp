@@ -138,7 +138,7 @@ void TfrmMain::SelectCurrentStation() {
 
 void TfrmMain::lstPlaylistMouseDown(Qt::MouseButton button, const QPoint& pos) {
   if (lstPlaylist->count() == 0) {
-    StationNotice(QStringLiteral("Station list is empty!"));
+    StationNotice(tr("Station list is empty!"));
     return;
   }
   auto* stations = qobject_cast<StationListBox*>(lstPlaylist);
@@ -193,7 +193,7 @@ void TfrmMain::PreviousStation() {
     PlaySelectedStation();
     const int now = ItemIndex();
     if (frmWidget != nullptr && now >= 0) {
-      frmWidget->lblStationW->setText(QStringLiteral("Station: ") + lstPlaylist->item(now)->text());
+      frmWidget->lblStationW->setText(tr("Station: ") + lstPlaylist->item(now)->text());
     }
   } catch (...) {
   }
@@ -207,7 +207,7 @@ void TfrmMain::NextStation() {
     PlaySelectedStation();
     const int now = ItemIndex();
     if (frmWidget != nullptr && now >= 0) {
-      frmWidget->lblStationW->setText(QStringLiteral("Station: ") + lstPlaylist->item(now)->text());
+      frmWidget->lblStationW->setText(tr("Station: ") + lstPlaylist->item(now)->text());
     }
   } catch (...) {
   }
@@ -252,7 +252,7 @@ void TfrmMain::mnuEditManuallyClick() {
   if (!path.isEmpty() && ShellOpen(QUrl::fromLocalFile(path))) {
     close();  // the close request stores the settings and hides the window
   } else {
-    StationNotice(QStringLiteral("Error while opening ") + path + QStringLiteral("!"));
+    StationNotice(tr("Error while opening %1!").arg(path));
   }
 }
 

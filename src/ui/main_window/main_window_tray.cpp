@@ -30,20 +30,20 @@ void TfrmMain::BuildExtraTrayItems() {
   // With the other added items: one group behind one separator, Exit still last.
   const QString extras = QStringLiteral("popSepExtras");
   popSepExtras = AddedItemsSeparator(popTray, extras);
-  popRecord = new QAction(AddedItemPicture(AddedPicture::Record), QStringLiteral("Record"), popTray);
+  popRecord = new QAction(AddedItemPicture(AddedPicture::Record), tr("Record"), popTray);
   popRecord->setObjectName(QStringLiteral("popRecord"));
   popRecord->setCheckable(true);
   AddToAddedItems(popTray, extras, popRecord);
   connect(popRecord, &QAction::triggered, this, [this] { popRecordClick(); });
 
-  popSleep = new QMenu(QStringLiteral("Sleep timer"), popTray);
+  popSleep = new QMenu(tr("Sleep timer"), popTray);
   popSleep->setObjectName(QStringLiteral("popSleep"));
   popSleep->setIcon(AddedItemPicture(AddedPicture::Sleep));
   SetMenuIconSize(popSleep, kSmallPictureSize);
   auto* group = new QActionGroup(popSleep);
   for (const int minutes : kSleepMinutes) {
     QAction* action = popSleep->addAction(AddedItemPicture(AddedPicture::SleepTime),
-                                          minutes == 0 ? QStringLiteral("Off") : QStringLiteral("%1 minutes").arg(minutes));
+                                          minutes == 0 ? tr("Off") : tr("%n minutes", nullptr, minutes));
     action->setObjectName(QStringLiteral("popSleep%1").arg(minutes));
     action->setCheckable(true);
     action->setChecked(minutes == 0);
@@ -56,7 +56,7 @@ void TfrmMain::BuildExtraTrayItems() {
 
   // Every station, the current one checked; made afresh each time the menu opens, so it is
   // the list as it is then. Qt scrolls a menu taller than the screen.
-  popStations = new QMenu(QStringLiteral("Stations"), popTray);
+  popStations = new QMenu(tr("Stations"), popTray);
   popStations->setObjectName(QStringLiteral("popStations"));
   popStations->setIcon(AddedItemPicture(AddedPicture::Stations));
   connect(popStations, &QMenu::aboutToShow, this, [this] { FillStationsMenu(); });
@@ -93,7 +93,7 @@ void TfrmMain::FillStationsMenu() {
       if (frmWidget != nullptr && ItemIndex() >= 0) frmWidget->lblStationW->setText(lstPlaylist->item(ItemIndex())->text());
     });
   }
-  if (names.empty()) popStations->addAction(QStringLiteral("(no stations)"))->setEnabled(false);
+  if (names.empty()) popStations->addAction(tr("(no stations)"))->setEnabled(false);
 }
 
 void TfrmMain::SetSleepTimer(int minutes) {
@@ -149,14 +149,14 @@ void TfrmMain::SetTrayHint(const QString& hint) {
 void TfrmMain::UpdateTrayHint() {
   if (TrayIcon1 == nullptr) return;
   QStringList extras;
-  if (recorder) extras << QStringLiteral("Recording");
+  if (recorder) extras << tr("Recording");
   const SleepCountdown::State sleep = sleepCountdown.at(SleepCountdown::Clock::now());
   if (sleep.phase == SleepCountdown::Phase::kCounting) {
     const auto minute = std::max<long long>(sleepMinute.count(), 1);
     const long long minutes = (sleep.untilFade.count() + minute - 1) / minute;  // "1 min" until the fade
-    extras << QStringLiteral("Sleep in %1 min").arg(minutes);
+    extras << tr("Sleep in %n min", nullptr, static_cast<int>(minutes));
   } else if (sleep.phase == SleepCountdown::Phase::kFading) {
-    extras << QStringLiteral("Sleep: fading out");
+    extras << tr("Sleep: fading out");
   }
   if (extras.isEmpty()) {
     TrayIcon1->setToolTip(trayHintBase_.left(kTrayHintMax));

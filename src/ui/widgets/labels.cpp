@@ -135,7 +135,9 @@ void WrappedClickLabel::paintEvent(QPaintEvent*) {
   }
 }
 
-const QString VersionLabel::kCopiedText = QStringLiteral("Version has been copied to clipboard!");
+// The English source text; shown through tr().
+const QString VersionLabel::kCopiedText =
+    QStringLiteral(QT_TRANSLATE_NOOP("orvanta::VersionLabel", "Version has been copied to clipboard!"));
 
 VersionLabel::VersionLabel(const QString& prefix, const QString& version, QWidget* parent)
     : ClickLabel(prefix + version, parent) {
@@ -148,9 +150,10 @@ void VersionLabel::CopyToClipboard() {
   // on the click that got us here, and activation takes every tool tip down at once. Needs no
   // notification service either.
   if (balloon_ != nullptr) balloon_->close();
-  auto* balloon = new QLabel(kCopiedText, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  auto* balloon =
+      new QLabel(tr(kCopiedText.toUtf8().constData()), nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
   balloon->setObjectName(QStringLiteral("versionCopiedBalloon"));
-  balloon->setWindowTitle(kCopiedText);
+  balloon->setWindowTitle(balloon->text());
   balloon->setAttribute(Qt::WA_DeleteOnClose);
   balloon->setAttribute(Qt::WA_ShowWithoutActivating);
   balloon->setForegroundRole(QPalette::ToolTipText);
