@@ -15,6 +15,7 @@
 // cancels the same way: BASS_ERROR_INIT), joins its stream's threads on its own thread
 // and connects nowhere else. Creations that begin afterwards are not affected.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,11 +101,14 @@ class StreamEngine final : public AudioEngine {
     std::thread thread;
     Created result;
     std::string reason;
+    std::vector<Attempt> attempts;
   };
 
+  using Clock = std::chrono::steady_clock;
   // With `hls`, `url` has been read as an HLS playlist and plays through the HLS source.
+  // Everything it connects to ends by `deadline` unless the format is known.
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
-               std::uint64_t generation, bool hls = false);
+               std::uint64_t generation, Clock::time_point deadline, bool hls = false);
   // Registers a stream being created so that CancelPendingCreates() and BASS_Free reach it;
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
