@@ -89,6 +89,7 @@ bool StreamEngine::BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*wi
   try {
     auto mixer = std::make_unique<Mixer>(options_.sdlDriver, options_.diskOutputPath, static_cast<int>(freq));
     if (!mixer->ok()) return fail(BASS_ERROR_DEVICE);
+    if (!outputDevice_.empty()) mixer->setDevice(outputDevice_);
     analyser_ = std::make_unique<SpectrumAnalyser>();
     mixer_ = std::move(mixer);
   } catch (const std::bad_alloc&) {
@@ -552,6 +553,31 @@ bool StreamEngine::SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink>
   if (!stream) return false;
   if (!stream->setRecordingSink(std::move(sink))) return fail(BASS_ERROR_NOTAVAIL);
   return ok();
+}
+
+std::vector<std::string> StreamEngine::OutputDevices() {
+  std::lock_guard lock(mutex_);
+  return mixer_ ? mixer_->deviceNames() : std::vector<std::string>{};
+}
+
+void StreamEngine::SetOutputDevice(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  outputDevice_ = name;
+  if (mixer_) mixer_->setDevice(name);
+}
+
+OutputDeviceControl::Change StreamEngine::FollowOutputDevice() {
+  std::lock_guard lock(mutex_);
+  if (!mixer_) return Change::kNone;
+  switch (mixer_->followDevice()) {
+    case Mixer::DeviceChange::kFellBack:
+      return Change::kFellBack;
+    case Mixer::DeviceChange::kRestored:
+      return Change::kRestored;
+    case Mixer::DeviceChange::kNone:
+      break;
+  }
+  return Change::kNone;
 }
 
 std::optional<StreamTimes> StreamEngine::streamTimes(HSTREAM handle) {

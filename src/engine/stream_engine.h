@@ -27,6 +27,7 @@
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
+#include "engine/output_device_control.h"
 #include "engine/stream.h"
 
 namespace orvanta::engine {
@@ -43,7 +44,7 @@ struct EngineOptions {
   ReconnectPolicy reconnect{};
 };
 
-class StreamEngine final : public AudioEngine {
+class StreamEngine final : public AudioEngine, public OutputDeviceControl {
  public:
   StreamEngine();
   explicit StreamEngine(EngineOptions options);
@@ -73,6 +74,10 @@ class StreamEngine final : public AudioEngine {
   // "Prepared" below); only before BASS_Init, once.
   void PrepareStream(const std::u16string& url, DWORD outputRate) override;
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
+  // The playback device (also before BASS_Init: the output starts on it).
+  std::vector<std::string> OutputDevices() override;
+  void SetOutputDevice(const std::string& name) override;
+  Change FollowOutputDevice() override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -134,6 +139,7 @@ class StreamEngine final : public AudioEngine {
   HSTREAM nextHandle_ = 1;
   TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
+  std::string outputDevice_;  // empty: the default
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};
