@@ -24,7 +24,7 @@ class OutputDeviceMenu : public QObject {
 
   QMenu* menu() const { return menu_; }
   // How often the chosen device is looked for while playing, in ms.
-  static constexpr int kFollowEveryMs = 500;
+  static constexpr int kFollowEveryMs = 1000;
 
  private:
   OutputDeviceMenu(TfrmMain& main, OutputDeviceControl* control);
