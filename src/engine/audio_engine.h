@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 
@@ -119,12 +120,20 @@ class AudioEngine {
   // Beyond the classic set.
 
   // Why the calling thread's last failed BASS_StreamCreateURL failed: its error code and
-  // the reason in plain words (empty when the engine cannot tell).
+  // the reason in plain words (empty when the engine cannot tell). For a station list,
+  // `attempts` holds every address it named, in the order tried, each with why it failed;
+  // the code and reason are the last one's.
+  struct Attempt {
+    std::string url;
+    std::string reason;
+    bool operator==(const Attempt&) const = default;
+  };
   struct CreateFailure {
     int code = BASS_OK;
     std::string reason;
+    std::vector<Attempt> attempts;
   };
-  virtual CreateFailure LastCreateFailure() { return {BASS_ErrorGetCode(), {}}; }
+  virtual CreateFailure LastCreateFailure() { return {BASS_ErrorGetCode(), {}, {}}; }
   // Ends every BASS_StreamCreateURL running on another thread at that moment: each
   // returns 0 within milliseconds, with BASS_ERROR_ENDED, and connects nowhere else.
   // Any thread; creations that start afterwards are not affected.

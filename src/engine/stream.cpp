@@ -16,12 +16,13 @@ constexpr std::size_t kSniffBytes = 64;
 constexpr int kDecoderGraceMs = 1000;
 }  // namespace
 
-Stream::Stream(std::string url, StreamSettings settings)
+Stream::Stream(std::string url, StreamSettings settings, std::chrono::steady_clock::time_point openDeadline)
     : url_(std::move(url)),
       settings_(settings),
       ring_(kRingBytes),
       pcm_(static_cast<std::size_t>(settings.outputRate) * static_cast<std::size_t>(settings.outputChannels) *
-           kPcmMs / 1000) {
+           kPcmMs / 1000),
+      openDeadline_(openDeadline) {
   times_.created = StreamTimes::Clock::now();
 }
 
@@ -53,8 +54,6 @@ std::string Stream::failureReason() const {
 }
 
 SourceSettings Stream::sourceSettings() {
-  openDeadline_ =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.limits.openTimeoutMs);
   SourceSettings s{settings_.limits, settings_.reconnect, openDeadline_, {}};
   s.silenceMs = [this] {
     return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));

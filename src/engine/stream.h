@@ -73,7 +73,9 @@ class Stream final : public PlaybackSource {
   static constexpr std::size_t kInitialTargetBytes = 64 * 1024;
   static constexpr int kPcmMs = 500;
 
-  Stream(std::string url, StreamSettings settings);
+  // Creation ends at `openDeadline` if the format (or a station list) is not known by then;
+  // the entries of a list share the list's deadline.
+  Stream(std::string url, StreamSettings settings, std::chrono::steady_clock::time_point openDeadline);
   ~Stream() override;
 
   // Connects and waits for the final response's headers. BASS_OK or an error code.
@@ -133,7 +135,7 @@ class Stream final : public PlaybackSource {
   void mixInto(std::span<float> mix, std::span<float> scratch) noexcept override;
 
  private:
-  // Starts the creation's time limit and gives the source its settings.
+  // The source's settings, with the creation's deadline.
   SourceSettings sourceSettings();
   // Waits for the source's headers (or its first segment's format) after connect*().
   int waitForSource();
@@ -154,7 +156,7 @@ class Stream final : public PlaybackSource {
   std::unique_ptr<StreamSource> source_;
   std::string failureReason_;  // creating thread only
   std::unique_ptr<Decoder> decoder_;
-  std::chrono::steady_clock::time_point openDeadline_;
+  const std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
   std::atomic<double> bytesPerSecond_{0.0};  // the rate the target was chosen at
 

@@ -30,9 +30,16 @@ constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT 
 // The calling thread's last error, and why its last creation failed.
 thread_local int tLastError = BASS_OK;
 thread_local std::string tCreateReason;
+// The addresses a station list named, as its entries were tried.
+thread_local std::vector<AudioEngine::Attempt> tCreateAttempts;
 // The prepared creation's thread: it may connect before BASS_Init, and follows station
 // lists as the program asks for.
 thread_local bool tPreparing = false;
+
+// One limit for the whole creation: a station list's entries share it.
+std::chrono::steady_clock::time_point OpenDeadline(const StreamSettings& settings) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.limits.openTimeoutMs);
+}
 
 void GlobalInit() {
   // Not thread-safe in libcurl 7.88: once per process, before any handle exists.
@@ -82,6 +89,7 @@ bool StreamEngine::BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*wi
   try {
     auto mixer = std::make_unique<Mixer>(options_.sdlDriver, options_.diskOutputPath, static_cast<int>(freq));
     if (!mixer->ok()) return fail(BASS_ERROR_DEVICE);
+    if (!outputDevice_.empty()) mixer->setDevice(outputDevice_);
     analyser_ = std::make_unique<SpectrumAnalyser>();
     mixer_ = std::move(mixer);
   } catch (const std::bad_alloc&) {
@@ -131,7 +139,8 @@ void StreamEngine::CancelPendingCreates() {
 }
 
 StreamEngine::Created StreamEngine::open(const std::string& url, int depth, const StreamSettings& settings,
-                                         int& attempts, std::uint64_t generation, bool hls) {
+                                         int& attempts, std::uint64_t generation, Clock::time_point deadline,
+                                         bool hls) {
   if (!IsHttpUrl(url)) {
     tCreateReason = "Only http: and https: addresses can be played.";
     return {nullptr, BASS_ERROR_ILLPARAM};
@@ -141,7 +150,7 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     return {nullptr, BASS_ERROR_FILEFORM};
   }
 
-  auto stream = std::make_shared<Stream>(url, settings);
+  auto stream = std::make_shared<Stream>(url, settings, deadline);
   if (!trackOpening(stream, generation)) return {nullptr, BASS_ERROR_ENDED};
   struct Untrack {
     StreamEngine& engine;
@@ -162,7 +171,9 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
   if (!hls && stream->isPlaylist() && (playlists || stream->mayBeHls())) {
     std::string text;
     const int listError = stream->readPlaylist(text);
-    if (listError == BASS_OK && LooksLikeHls(text)) return open(url, depth, settings, attempts, generation, true);
+    if (listError == BASS_OK && LooksLikeHls(text)) {
+      return open(url, depth, settings, attempts, generation, deadline, true);
+    }
     if (!playlists) {
       tCreateReason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
       return {nullptr, listError != BASS_OK ? listError : BASS_ERROR_FILEFORM};
@@ -175,11 +186,29 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     int lastError = listError != BASS_OK ? listError : BASS_ERROR_FILEFORM;
     tCreateReason = listError != BASS_OK ? stream->failureReason()
                                          : "The playlist names no station that could be played.";
+    // Alternate servers: each entry in turn, all within the one time limit of this creation.
+    std::string lastReason = tCreateReason;
+    bool triedOne = false;
     for (const auto& entry : ParsePlaylist(text)) {
-      Created created = open(entry, depth + 1, settings, attempts, generation);
+      if (Clock::now() >= deadline) {
+        tCreateAttempts.push_back({entry, "Not tried: the time limit for starting the station had passed."});
+        if (!triedOne) {
+          lastError = BASS_ERROR_TIMEOUT;
+          lastReason = "Timed out: the time limit passed before the playlist's addresses could be tried.";
+        }
+        continue;
+      }
+      triedOne = true;
+      const std::size_t listedBefore = tCreateAttempts.size();
+      Created created = open(entry, depth + 1, settings, attempts, generation, deadline);
       if (created.stream) return created;
+      if (created.error == BASS_ERROR_ENDED) return created;  // cancelled: nothing else is tried
       lastError = created.error;
+      lastReason = tCreateReason;
+      // A nested list that was read has listed its own entries.
+      if (tCreateAttempts.size() == listedBefore) tCreateAttempts.push_back({entry, tCreateReason});
     }
+    tCreateReason = lastReason;
     return {nullptr, lastError};
   }
   const int result = stream->openDecoder();
@@ -193,6 +222,7 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
   tCreateReason.clear();
+  tCreateAttempts.clear();
   StreamSettings settings;
   std::uint64_t generation = 0;
   {
@@ -223,7 +253,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   } else {
     int attempts = 0;
     try {
-      created = open(text, 0, settings, attempts, generation);
+      created = open(text, 0, settings, attempts, generation, OpenDeadline(settings));
     } catch (const std::bad_alloc&) {
       created = {nullptr, BASS_ERROR_MEM};
     } catch (const std::system_error&) {
@@ -266,11 +296,12 @@ void StreamEngine::PrepareStream(const std::u16string& url, DWORD outputRate) {
       tPreparing = true;
       int attempts = 0;
       try {
-        p->result = open(p->url, 0, p->settings, attempts, generation);
+        p->result = open(p->url, 0, p->settings, attempts, generation, OpenDeadline(p->settings));
       } catch (const std::exception&) {
         p->result = {nullptr, BASS_ERROR_MEM};
       }
       p->reason = tCreateReason;
+      p->attempts = tCreateAttempts;
     });
   } catch (const std::system_error&) {
     return;  // no thread: the first creation connects as usual
@@ -303,6 +334,7 @@ std::optional<StreamEngine::Created> StreamEngine::takePrepared(const std::strin
   // A cancelled preparation (a Stop, BASS_Free) leaves the caller's creation to decide.
   if (!matches || prepared->result.error == BASS_ERROR_ENDED) return std::nullopt;
   tCreateReason = prepared->reason;
+  tCreateAttempts = prepared->attempts;
   return std::move(prepared->result);
 }
 
@@ -491,7 +523,7 @@ int StreamEngine::BASS_ErrorGetCode() {
 }
 
 AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
-  return {tLastError, tCreateReason};
+  return {tLastError, tCreateReason, tLastError == BASS_OK ? std::vector<Attempt>{} : tCreateAttempts};
 }
 
 bool StreamEngine::BASS_Free() {
@@ -521,6 +553,31 @@ bool StreamEngine::SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink>
   if (!stream) return false;
   if (!stream->setRecordingSink(std::move(sink))) return fail(BASS_ERROR_NOTAVAIL);
   return ok();
+}
+
+std::vector<std::string> StreamEngine::OutputDevices() {
+  std::lock_guard lock(mutex_);
+  return mixer_ ? mixer_->deviceNames() : std::vector<std::string>{};
+}
+
+void StreamEngine::SetOutputDevice(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  outputDevice_ = name;
+  if (mixer_) mixer_->setDevice(name);
+}
+
+OutputDeviceControl::Change StreamEngine::FollowOutputDevice() {
+  std::lock_guard lock(mutex_);
+  if (!mixer_) return Change::kNone;
+  switch (mixer_->followDevice()) {
+    case Mixer::DeviceChange::kFellBack:
+      return Change::kFellBack;
+    case Mixer::DeviceChange::kRestored:
+      return Change::kRestored;
+    case Mixer::DeviceChange::kNone:
+      break;
+  }
+  return Change::kNone;
 }
 
 std::optional<StreamTimes> StreamEngine::streamTimes(HSTREAM handle) {

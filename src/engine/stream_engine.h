@@ -15,6 +15,7 @@
 // cancels the same way: BASS_ERROR_INIT), joins its stream's threads on its own thread
 // and connects nowhere else. Creations that begin afterwards are not affected.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
+#include "engine/output_device_control.h"
 #include "engine/stream.h"
 
 namespace orvanta::engine {
@@ -42,7 +44,7 @@ struct EngineOptions {
   ReconnectPolicy reconnect{};
 };
 
-class StreamEngine final : public AudioEngine {
+class StreamEngine final : public AudioEngine, public OutputDeviceControl {
  public:
   StreamEngine();
   explicit StreamEngine(EngineOptions options);
@@ -72,6 +74,10 @@ class StreamEngine final : public AudioEngine {
   // "Prepared" below); only before BASS_Init, once.
   void PrepareStream(const std::u16string& url, DWORD outputRate) override;
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
+  // The playback device (also before BASS_Init: the output starts on it).
+  std::vector<std::string> OutputDevices() override;
+  void SetOutputDevice(const std::string& name) override;
+  Change FollowOutputDevice() override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -100,11 +106,14 @@ class StreamEngine final : public AudioEngine {
     std::thread thread;
     Created result;
     std::string reason;
+    std::vector<Attempt> attempts;
   };
 
+  using Clock = std::chrono::steady_clock;
   // With `hls`, `url` has been read as an HLS playlist and plays through the HLS source.
+  // Everything it connects to ends by `deadline` unless the format is known.
   Created open(const std::string& url, int depth, const StreamSettings& settings, int& attempts,
-               std::uint64_t generation, bool hls = false);
+               std::uint64_t generation, Clock::time_point deadline, bool hls = false);
   // Registers a stream being created so that CancelPendingCreates() and BASS_Free reach it;
   // false when the creation was cancelled meanwhile.
   bool trackOpening(const std::shared_ptr<Stream>& stream, std::uint64_t generation);
@@ -130,6 +139,7 @@ class StreamEngine final : public AudioEngine {
   HSTREAM nextHandle_ = 1;
   TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
+  std::string outputDevice_;  // empty: the default
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};

@@ -55,11 +55,23 @@ std::u16string_view GeneralReason(int code) noexcept {
 
 }  // namespace
 
-std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code) {
+std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code,
+                                         std::span<const TriedAddress> tried) {
   std::u16string text = u"Station: ";
   text += url;
   text += u"\nReason: ";
   text += reason.empty() ? GeneralReason(code) : reason;
+  if (tried.empty()) return text;
+  text += u"\n\nAddresses tried, in order:";
+  int number = 0;
+  for (const TriedAddress& address : tried) {
+    text += u"\n";
+    for (char c : std::to_string(++number)) text += static_cast<char16_t>(c);
+    text += u". ";
+    text += address.url;
+    text += u"\n    ";
+    text += address.reason.empty() ? GeneralReason(code) : std::u16string_view(address.reason);
+  }
   return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Names of the audio engine's error codes and the text shown when an engine call fails.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,16 @@ std::u16string ComposeAudioErrorText(std::u16string_view callerText, int code);
 
 namespace orvanta {
 
+// One address of a station list that was tried, and why it did not play.
+struct TriedAddress {
+  std::u16string url;
+  std::u16string reason;
+};
+
 // What a failed start tells the user beyond the box's text: the station's address and why
-// it failed in plain words (`reason` from the engine, or else a general text for `code`).
-std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code);
+// it failed in plain words (`reason` from the engine, or else a general text for `code`);
+// for a station list, then every address it named with its own reason, in the order tried.
+std::u16string ComposeStreamErrorDetails(std::u16string_view url, std::u16string_view reason, int code,
+                                         std::span<const TriedAddress> tried = {});
 
 }  // namespace orvanta

@@ -139,6 +139,42 @@ TEST_F(EngineHardening, TricklingServerAfterTheHeadersTimesOutWithinTheOpenLimit
   }
 }
 
+// The entries of a station list share the creation's one time limit: an entry that uses
+// it up leaves none for the next, which is listed as not tried and never connected.
+TEST_F(EngineHardening, StationListEntriesShareOneTimeLimit) {
+  Start();
+  const std::string mp3 = Media("tone_1000_44k_stereo.mp3");
+  FixtureServer slow;
+  slow.route("/trickle.mp3", [=](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    Trickle(c, mp3);
+  });
+  FixtureServer live;
+  live.route("/live.mp3", [=](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.send(mp3);
+    c.stall();
+  });
+  const std::string list = "[playlist]\nFile1=" + slow.url("/trickle.mp3") +
+                           "\nFile2=" + live.url("/live.mp3") + "\nNumberOfEntries=2\n";
+  slow.route("/list.pls", [=](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/x-scpls"}));
+    c.send(list);
+  });
+  EXPECT_EQ(Create(slow.url("/list.pls")), 0u);
+  const AudioEngine::CreateFailure failure = engine_->LastCreateFailure();
+  EXPECT_EQ(failure.code, BASS_ERROR_TIMEOUT) << failure.reason;
+  ASSERT_EQ(failure.attempts.size(), 2u);
+  EXPECT_EQ(failure.attempts[0].url, slow.url("/trickle.mp3"));
+  EXPECT_TRUE(failure.attempts[0].reason.starts_with("Timed out")) << failure.attempts[0].reason;
+  EXPECT_EQ(failure.attempts[1].url, live.url("/live.mp3"));
+  EXPECT_EQ(failure.attempts[1].reason, "Not tried: the time limit for starting the station had passed.");
+  EXPECT_EQ(live.connectionCount(), 0) << "the second entry got a time limit of its own";
+  // The live server alone starts at once: only the shared limit kept it from playing above.
+  const HSTREAM h = Create(live.url("/live.mp3"));
+  EXPECT_NE(h, 0u) << engine_->LastCreateFailure().reason;
+}
+
 TEST_F(EngineHardening, CreationIsCancelledFromAnotherThread) {
   struct Case {
     const char* name;

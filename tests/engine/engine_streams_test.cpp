@@ -317,6 +317,97 @@ TEST_F(EngineStreams, PlaylistsAreFollowedPastDeadEntries) {
   EXPECT_EQ(engine_.BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
 }
 
+// A station list names alternate servers: the first that starts plays; when none does,
+// the failure lists every address with its own reason and ends as the last one did.
+TEST_F(EngineStreams, StationListsTryEachAddressInTurnAndListWhyEachFailed) {
+  const std::string audio = Media("tone_1000_44k_stereo.mp3");
+  server_.route("/live", [=](FixtureConnection& c) {
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}));
+    c.sendPaced(audio, 64 * 1024);
+    c.stall();
+  });
+  server_.route("/page",
+                [](FixtureConnection& c) { ServeFile(c, "text/html", "<html><body>Radio</body></html>"); });
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/stream";
+  const std::string gone = server_.url("/gone");
+  const std::string page = server_.url("/page");
+  const std::string live = server_.url("/live");
+  const std::string kRefused = "Connection refused: nothing accepts connections at this address and port.";
+  const std::string kGone = "The server refused the stream: HTTP 404 Not Found.";
+  const std::string kPage = "Not an audio stream: the server sent content type \"text/html\".";
+
+  const auto pls = [](const std::vector<std::string>& entries) {
+    std::string text = "[playlist]\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      text += "File" + std::to_string(i + 1) + "=" + entries[i] + "\r\nTitle" + std::to_string(i + 1) +
+              "=Server\r\n";
+    }
+    return text + "NumberOfEntries=" + std::to_string(entries.size()) + "\r\nVersion=2\r\n";
+  };
+  const auto m3u = [](const std::vector<std::string>& entries) {
+    std::string text = "#EXTM3U\n";
+    for (const auto& e : entries) text += "#EXTINF:-1,Server\n" + e + "\n";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string contentType;
+    std::string body;
+    bool plays;
+    int code;                                                // when it does not
+    std::vector<std::pair<std::string, std::string>> tried;  // address, reason (its start)
+  };
+  const std::vector<Case> cases = {
+      {"pls, refused then live", "/a.pls", "audio/x-scpls", pls({refused, live}), true, BASS_OK, {}},
+      {"m3u, not found then live", "/a.m3u", "audio/mpegurl", m3u({gone, live}), true, BASS_OK, {}},
+      {"pls, all dead",
+       "/dead.pls",
+       "audio/x-scpls",
+       pls({refused, gone, page}),
+       false,
+       BASS_ERROR_FILEFORM,
+       {{refused, kRefused}, {gone, kGone}, {page, kPage}}},
+      {"m3u, all dead",
+       "/dead.m3u",
+       "audio/x-mpegurl",
+       m3u({page, refused}),
+       false,
+       BASS_ERROR_FILEOPEN,
+       {{page, kPage}, {refused, kRefused}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string type = c.contentType;
+    const std::string body = c.body;
+    server_.route(c.path, [=](FixtureConnection& conn) { ServeFile(conn, type, body); });
+    const HSTREAM h = Create(server_.url(c.path));
+    const AudioEngine::CreateFailure failure = engine_.LastCreateFailure();
+    if (c.plays) {
+      ASSERT_NE(h, 0u) << failure.reason;
+      EXPECT_TRUE(failure.attempts.empty());
+      ASSERT_TRUE(engine_.BASS_ChannelPlay(h, false));
+      EXPECT_TRUE(PlaysTone(h, 1000)) << Peak(h).first;
+      EXPECT_TRUE(engine_.BASS_StreamFree(h));
+      continue;
+    }
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(failure.code, c.code);
+    ASSERT_EQ(failure.attempts.size(), c.tried.size());
+    for (std::size_t i = 0; i < c.tried.size(); ++i) {
+      EXPECT_EQ(failure.attempts[i].url, c.tried[i].first);
+      EXPECT_EQ(failure.attempts[i].reason.substr(0, c.tried[i].second.size()), c.tried[i].second)
+          << failure.attempts[i].reason;
+    }
+    // The failure as a whole is the last address's.
+    EXPECT_EQ(failure.reason, failure.attempts.back().reason);
+  }
+  // A single address lists nothing beyond its own reason.
+  EXPECT_EQ(Create(refused), 0u);
+  EXPECT_TRUE(engine_.LastCreateFailure().attempts.empty());
+  EXPECT_EQ(engine_.LastCreateFailure().reason.substr(0, kRefused.size()), kRefused);
+}
+
 TEST_F(EngineStreams, FiniteResponsePlaysOutWhatWasBufferedThenFreesItself) {
   const std::string audio = Media("tone_1000_44k_stereo.mp3").substr(0, 40000);  // ~2.5 s, cut mid-frame
   // A known length, all of it received: the end of the stream, not a drop.

@@ -60,7 +60,7 @@ void FakeEngine::EndStream(HSTREAM handle) {
 
 AudioEngine::CreateFailure FakeEngine::LastCreateFailure() {
   std::lock_guard lock(mutex_);
-  return {forcedErrorCode.value_or(lastCreate_.code), lastCreate_.reason};
+  return {forcedErrorCode.value_or(lastCreate_.code), lastCreate_.reason, lastCreate_.attempts};
 }
 
 void FakeEngine::AnswerPendingCreates() {
@@ -140,7 +140,7 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
     waitingCreates_.erase(id);
   }
   if (cancels_ != cancelsBefore) {
-    lastCreate_ = {BASS_ERROR_FILEOPEN, "Cancelled."};
+    lastCreate_ = {BASS_ERROR_FILEOPEN, "Cancelled.", {}};
     lastError = BASS_ERROR_FILEOPEN;
     return 0;
   }
@@ -149,7 +149,8 @@ HSTREAM FakeEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD fl
     result = createResults.front();
     createResults.pop_front();
   }
-  lastCreate_ = {result.handle == 0 ? result.error : BASS_OK, result.handle == 0 ? result.reason : ""};
+  lastCreate_ = {result.handle == 0 ? result.error : BASS_OK, result.handle == 0 ? result.reason : "",
+                 result.handle == 0 ? result.attempts : std::vector<Attempt>{}};
   if (result.handle == 0) {
     lastError = result.error;
     return 0;

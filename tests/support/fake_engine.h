@@ -53,6 +53,7 @@ class FakeEngine : public AudioEngine {
     HSTREAM handle;
     int error = BASS_OK;
     std::string reason = {};  // LastCreateFailure's reason when it fails
+    std::vector<Attempt> attempts = {};  // ... and the station list's addresses tried
   };
   // Stream creation takes this long unless CancelPendingCreates ends it first (then it fails).
   std::atomic<int> createDelayMs{0};

@@ -51,11 +51,64 @@ Mixer::Mixer(const std::string& driver, const std::string& diskFile, int frequen
 
 bool Mixer::openDevice(int allowedChanges) {
   waitForRetiredDevice();
-  auto device = std::make_unique<SdlDevice>(deviceName_.empty() ? nullptr : deviceName_.c_str(), wanted_,
-                                            allowedChanges);
+  const std::string& name = !deviceName_.empty() ? deviceName_ : fellBack_ ? std::string() : chosen_;
+  auto device = std::make_unique<SdlDevice>(name.empty() ? nullptr : name.c_str(), wanted_, allowedChanges);
+  if (!device->ok() && !name.empty() && deviceName_.empty()) {
+    // Gone between the listing and the open: the default plays until it is back.
+    fellBack_ = true;
+    device = std::make_unique<SdlDevice>(nullptr, wanted_, allowedChanges);
+  }
   if (!device->ok()) return false;
   device_ = std::move(device);
   return true;
+}
+
+void Mixer::reopen() {
+  if (!device_) return;  // nothing plays: the next open takes the device chosen now
+  retireDevice();
+  if (!openDevice(0)) return;
+  bool playing = false;
+  {
+    std::lock_guard lock(mutex_);
+    fadeInLeft_ = kFadeInFrames;
+    playing = !playing_.empty();
+  }
+  if (playing) device_->setPaused(false);
+}
+
+std::vector<std::string> Mixer::deviceNames() const {
+  std::vector<std::string> names;
+  if (!subsystem_.ok() || !deviceName_.empty()) return names;
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+  }
+  return names;
+}
+
+void Mixer::setDevice(const std::string& name) {
+  if (!opened_ || !deviceName_.empty()) return;
+  chosen_ = name;
+  const auto names = deviceNames();
+  fellBack_ = !name.empty() && std::find(names.begin(), names.end(), name) == names.end();
+  reopen();
+}
+
+Mixer::DeviceChange Mixer::followDevice() {
+  if (!opened_ || !deviceName_.empty() || chosen_.empty()) return DeviceChange::kNone;
+  const auto names = deviceNames();
+  const bool listed = std::find(names.begin(), names.end(), chosen_) != names.end();
+  if (!fellBack_) {
+    if (listed && !(device_ && device_->lost())) return DeviceChange::kNone;
+    fellBack_ = true;
+    reopen();
+    return DeviceChange::kFellBack;
+  }
+  if (!listed) return DeviceChange::kNone;
+  fellBack_ = false;
+  reopen();
+  // It went again before it could be opened: still on the default.
+  return fellBack_ ? DeviceChange::kNone : DeviceChange::kRestored;
 }
 
 void Mixer::retireDevice() {

@@ -48,6 +48,17 @@ class Mixer {
   int sampleRate() const noexcept { return rate_; }
   int channels() const noexcept { return channels_; }
 
+  // SDL's playback devices by name, the default not among them (none for dummy or disk).
+  std::vector<std::string> deviceNames() const;
+  // Plays on `name` from now on (empty: the default). While playing the sound moves there at
+  // once and the sources play on; a device that is not there plays on the default until
+  // followDevice() finds it.
+  void setDevice(const std::string& name);
+  enum class DeviceChange { kNone, kFellBack, kRestored };
+  // The chosen device went away (the sound moves to the default) or came back (the sound
+  // moves back to it).
+  DeviceChange followDevice();
+
   // False when the device could not be opened again.
   bool add(std::shared_ptr<PlaybackSource> source);
   void remove(const PlaybackSource* source);
@@ -57,13 +68,18 @@ class Mixer {
   static void Callback(void* self, Uint8* stream, int length);
   void mix(std::span<float> out) noexcept;
 
+  // Opens the chosen device, or the default when it cannot (then `fellBack_`).
   bool openDevice(int allowedChanges);
+  // The open device is replaced by the one openDevice() picks now; the sources play on.
+  void reopen();
   // Closes the device in the background; `retired_` tells when it is gone.
   void retireDevice();
   void waitForRetiredDevice();
 
   SdlAudioSubsystem subsystem_;
-  std::string deviceName_;  // empty: the default device
+  std::string deviceName_;  // the disk driver's file; empty: devices by choice
+  std::string chosen_;      // the device asked for; empty: the default
+  bool fellBack_ = false;   // the chosen device is away: the default plays
   SDL_AudioSpec wanted_{};
   bool closeWhenIdle_ = true;
   bool opened_ = false;

@@ -29,6 +29,8 @@ class SdlDevice {
   SdlDevice& operator=(const SdlDevice&) = delete;
 
   bool ok() const noexcept { return id_ != 0; }
+  // The device went away (unplugged, the sound server dropped it): SDL plays no more on it.
+  bool lost() const noexcept { return id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
   const SDL_AudioSpec& obtained() const noexcept { return obtained_; }
   // Not while holding a lock the audio callback takes: SDL locks the device.
   void setPaused(bool paused) noexcept { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }

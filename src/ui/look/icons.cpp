@@ -308,6 +308,23 @@ void DrawHistory(QPainter& p) {
   p.drawLine(QPointF(12, 12), QPointF(16.5, 14));
 }
 
+void DrawSpeaker(QPainter& p) {
+  // A loudspeaker with two sound waves.
+  QPainterPath body;
+  body.moveTo(3, 9);
+  body.lineTo(7.5, 9);
+  body.lineTo(13, 4);
+  body.lineTo(13, 20);
+  body.lineTo(7.5, 15);
+  body.lineTo(3, 15);
+  body.closeSubpath();
+  Fill(p, body, kPaper);
+  p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+  p.drawArc(QRectF(10, 4.5, 11, 15), -60 * 16, 120 * 16);
+}
+
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
   p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -371,6 +388,8 @@ QIcon AddedItemPicture(AddedPicture which) {
       return Drawn(DrawHistory);
     case AddedPicture::Stations:
       return Drawn(DrawApplication);
+    case AddedPicture::Speaker:
+      return Drawn(DrawSpeaker);
   }
   return {};
 }

@@ -23,6 +23,7 @@
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/find_stations/station_directory_actions.h"
 #include "ui/history/install_history.h"
+#include "ui/output/output_device_menu.h"
 #include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
 #include "ui/dialogs/notices.h"
@@ -348,6 +349,8 @@ void TfrmMain::BuildTrayAndMenus() {
   StationDirectoryActions::Install(*this);
   // The titles that played: kept from the start, shown in the History window.
   InstallTitleHistory(*this);
+  // Where the sound goes: the tray's "Output device" submenu.
+  OutputDeviceMenu::Install(*this);
 }
 
 }  // namespace orvanta

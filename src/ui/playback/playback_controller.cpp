@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "playback/buffer_fill.h"
 #include "playback/error_names.h"
@@ -103,10 +104,15 @@ void PlaybackController::Play(const QString& url) {
   channel_ = created;
   if (channel_ == 0) {
     const QString reason = QString::fromStdString(failure.reason);
+    std::vector<TriedAddress> tried;
+    for (const auto& attempt : failure.attempts) {
+      tried.push_back({QString::fromStdString(attempt.url).toStdU16String(),
+                       QString::fromStdString(attempt.reason).toStdU16String()});
+    }
     ResetTexts();
     emit startFailed(failure.code, reason,
-                     QString::fromStdU16String(
-                         ComposeStreamErrorDetails(url.toStdU16String(), reason.toStdU16String(), failure.code)));
+                     QString::fromStdU16String(ComposeStreamErrorDetails(
+                         url.toStdU16String(), reason.toStdU16String(), failure.code, tried)));
   } else {
     ForgetTags();  // a new stream starts without the previous one's title and name
   }

@@ -458,14 +458,26 @@ TEST_F(PlaybackTest, FailedStartShowsTheStationAndTheReasonAsDetails) {
     int code;
     std::string reason;
     QString details;
+    std::vector<AudioEngine::Attempt> tried = {};
   };
-  for (const Case& c : {Case{BASS_ERROR_FILEFORM, "Not an audio stream: the server sent content type \"text/html\".",
-                             "Station: http://127.0.0.1:9/a\nReason: Not an audio stream: the server sent content "
-                             "type \"text/html\"."},
-                        Case{BASS_ERROR_TIMEOUT, "", "Station: http://127.0.0.1:9/a\nReason: Timed out: the "
-                                                     "server did not answer in time."}}) {
+  for (const Case& c :
+       {Case{BASS_ERROR_FILEFORM, "Not an audio stream: the server sent content type \"text/html\".",
+             "Station: http://127.0.0.1:9/a\nReason: Not an audio stream: the server sent content "
+             "type \"text/html\"."},
+        Case{BASS_ERROR_TIMEOUT, "",
+             "Station: http://127.0.0.1:9/a\nReason: Timed out: the "
+             "server did not answer in time."},
+        // A station list: every address it named, in the order tried, with its reason.
+        Case{BASS_ERROR_FILEOPEN,
+             "The server refused the stream: HTTP 404 Not Found.",
+             "Station: http://127.0.0.1:9/a\nReason: The server refused the stream: HTTP 404 Not "
+             "Found.\n\nAddresses tried, in order:\n1. http://127.0.0.1:7/one\n    Connection "
+             "refused.\n2. http://127.0.0.1:9/two\n    The server refused the stream: HTTP 404 Not "
+             "Found.",
+             {{"http://127.0.0.1:7/one", "Connection refused."},
+              {"http://127.0.0.1:9/two", "The server refused the stream: HTTP 404 Not Found."}}}}) {
     notices.clear();
-    engine.createResults.push_back({0, c.code, c.reason});
+    engine.createResults.push_back({0, c.code, c.reason, c.tried});
     window->cmdPlay->click();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, QString::fromStdU16String(ComposeAudioErrorText(u"Error", c.code)));

@@ -7,23 +7,29 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGroupBox>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/stream_engine.h"
 #include "settings/settings_file.h"
+#include "support/audio_analysis.h"
 #include "support/fixture_server.h"
 #include "support/icecast_station.h"
+#include "support/pulse_sink.h"
 #include "support/pump_until.h"
+#include "ui/dialogs/notices.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
-#include "ui/dialogs/notices.h"
 
 namespace orvanta {
 namespace {
@@ -173,6 +179,115 @@ TEST(MainWindowWithRealEngine, RecordSplitsAtTheTitleChangeAndStopCloses) {
     }
   }
   SetNoticeHandler({});
+}
+
+// A station list that names several servers: Play starts the first that answers with
+// audio, heard at a PulseAudio null sink; when none does, one box says why the last one
+// failed and its details list every address with its reason.
+TEST(MainWindowWithRealEngine, StationListsFallBackToTheirNextAddress) {
+  testing::IcecastStation station({.toneHz = 1000, .name = "Alternate FM"});
+  testing::PulseSink pulse;
+  // This process is the sound server's client: SDL's PulseAudio driver reads these.
+  for (const auto& [name, value] : pulse.serverEnv()) ::setenv(name.c_str(), value.c_str(), 1);
+  testing::FixtureServer server;
+  server.route("/page", [](testing::FixtureConnection& c) {
+    c.send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Listen</body></html>");
+  });
+  // Nothing listens on port 9 of the loopback.
+  const std::string refused = "http://127.0.0.1:9/stream";
+  const std::string gone = server.url("/gone");
+  const std::string page = server.url("/page");
+  const std::string live = station.url();
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string contentType;
+    std::string body;
+    bool plays;
+    QString text;                    // the box's text when it does not
+    std::vector<std::string> tried;  // in the details, in this order: address, reason
+  };
+  const std::vector<Case> cases = {
+      {"pls: refused, then the live station",
+       "/radio.pls",
+       "audio/x-scpls",
+       "[playlist]\nNumberOfEntries=2\nFile1=" + refused + "\nFile2=" + live + "\n",
+       true,
+       {},
+       {}},
+      {"m3u: not found, then the live station",
+       "/radio.m3u",
+       "audio/mpegurl",
+       "#EXTM3U\n#EXTINF:-1,Main\n" + gone + "\n#EXTINF:-1,Backup\n" + live + "\n",
+       true,
+       {},
+       {}},
+      {"pls: every address dead",
+       "/dead.pls",
+       "audio/x-scpls",
+       "[playlist]\nNumberOfEntries=3\nFile1=" + refused + "\nFile2=" + gone + "\nFile3=" + page + "\n",
+       false,
+       "Error\r\n(error code: BASS_ERROR_FILEFORM)",
+       {"1. " + refused, "Connection refused", "2. " + gone, "HTTP 404 Not Found", "3. " + page,
+        "Not an audio stream: the server sent content type \"text/html\"."}},
+      {"m3u: every address dead",
+       "/dead.m3u",
+       "audio/x-mpegurl",
+       page + "\n" + refused + "\n",
+       false,
+       "Error\r\n(error code: BASS_ERROR_FILEOPEN)",
+       {"1. " + page, "Not an audio stream", "2. " + refused, "Connection refused"}},
+  };
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SettingsFile settings(dir.filePath(QStringLiteral("Orvanta.ini")).toStdString());
+  std::vector<Notice> notices;
+  SetNoticeHandler([&](const Notice& n) { notices.push_back(n); });
+  engine::EngineOptions options;
+  options.sdlDriver = "pulseaudio";
+  engine::StreamEngine engine(options);
+  {
+    TfrmMain window(engine, &settings);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string type = c.contentType;
+      const std::string body = c.body;
+      server.route(c.path, [=](testing::FixtureConnection& conn) {
+        conn.send("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n" + body);
+      });
+      notices.clear();
+      window.StationUrl = QString::fromStdString(server.url(c.path));
+      window.cmdPlay->click();  // returns once connected and buffered, or failed
+      if (c.plays) {
+        EXPECT_TRUE(notices.empty()) << notices.front().details.toStdString();
+        ASSERT_NE(window.Channel, 0u);
+        const std::filesystem::path wav = dir.filePath(QStringLiteral("heard.wav")).toStdString();
+        pulse.startRecording(wav);
+        ASSERT_TRUE(pulse.waitUntilRecorded(2.0, 20s)) << pulse.diagnostics();
+        pulse.stopRecording();
+        const testing::AudioStats heard = testing::analyzeWav(wav);
+        EXPECT_GT(heard.activeSeconds, 1.5);
+        EXPECT_NEAR(heard.dominantHz, 1000.0, 20.0);
+        window.cmdStop->click();
+        continue;
+      }
+      EXPECT_EQ(window.Channel, 0u);
+      ASSERT_EQ(notices.size(), 1u) << "one box for the whole list";
+      EXPECT_EQ(notices[0].text, c.text);
+      const std::string details = notices[0].details.toStdString();
+      EXPECT_TRUE(details.starts_with("Station: " + server.url(c.path) + "\nReason: ")) << details;
+      std::size_t at = 0;
+      for (const std::string& piece : c.tried) {
+        const std::size_t found = details.find(piece, at);
+        EXPECT_NE(found, std::string::npos) << "\"" << piece << "\" in order in:\n" << details;
+        if (found != std::string::npos) at = found + piece.size();
+      }
+    }
+  }
+  SetNoticeHandler({});
+  for (const auto& [name, value] : pulse.serverEnv()) ::unsetenv(name.c_str());
 }
 
 }  // namespace

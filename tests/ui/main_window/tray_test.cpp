@@ -79,6 +79,7 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popImportStations", "Import stations...", -1},
               {"popExportStations", "Export stations...", -1},
               {"popHistory", "History...", -1},
+              {"popOutputDeviceMenu", "Output device", -1},
               {"popSep2", "", 0},
               {"popExit", "Exit", 6}});
   ExpectMenu(w.popPLaylist, w.imglist32,

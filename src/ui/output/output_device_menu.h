@@ -1,0 +1,42 @@
+#pragma once
+// The tray's "Output device" submenu: "Default" and every playback device the engine
+// lists, the choice kept as `OutputDevice` in [Orvanta]. While something plays it asks the
+// engine now and then whether the chosen device went away or came back, and says so in
+// the info line.
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QTimer;
+
+namespace orvanta {
+
+class OutputDeviceControl;
+class TfrmMain;
+
+class OutputDeviceMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the submenu to the tray menu's group of added items and hands the stored choice to
+  // the engine. An engine that cannot choose lists "Default" only.
+  static OutputDeviceMenu* Install(TfrmMain& main);
+
+  QMenu* menu() const { return menu_; }
+  // How often the chosen device is looked for while playing, in ms.
+  static constexpr int kFollowEveryMs = 1000;
+
+ private:
+  OutputDeviceMenu(TfrmMain& main, OutputDeviceControl* control);
+  void Fill();
+  void Choose(const QString& name);
+  void Follow();
+  QString Stored() const;
+
+  TfrmMain& main_;
+  OutputDeviceControl* control_;
+  QMenu* menu_ = nullptr;
+  QTimer* follow_ = nullptr;
+};
+
+}  // namespace orvanta
