@@ -72,6 +72,10 @@ class StreamEngine final : public AudioEngine {
   // "Prepared" below); only before BASS_Init, once.
   void PrepareStream(const std::u16string& url, DWORD outputRate) override;
   bool SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) override;
+  void SetNetworkAvailable(bool available) override;
+  bool ReconnectNow(DWORD handle) override;
+  // Before PrepareStream, so that an early connection takes the same way.
+  void SetProxy(const std::string& proxy) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -130,6 +134,7 @@ class StreamEngine final : public AudioEngine {
   HSTREAM nextHandle_ = 1;
   TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
+  bool networkDown_ = false;
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};
