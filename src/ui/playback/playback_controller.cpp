@@ -150,6 +150,8 @@ void PlaybackController::PrepareForSleep(bool sleeping) {
   }
   if (!asleep_) return;
   asleep_ = false;
+  // A paused stream's connection did not live through the sleep: Resume gets a new one.
+  if (channel_ != 0 && pauseHeld_) engine_.ReconnectNow(channel_);
   PlayAfterWakeWhenReady();
 }
 
