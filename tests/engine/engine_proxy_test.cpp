@@ -83,6 +83,8 @@ TEST(EngineProxy, TheSettingComesFirstThenTheEnvironment) {
       {"http://lan/a", "", &read, "", false},
       {"http://flan/a", "", &read, "http://web:1", false},  // a suffix only at a dot
       {"http://10.0.0.1:8000/a", "", &read, "", false},
+      {"http://127.0.0.1:8000/a", "socks5h://set:9", &read, "", false},  // loopback: always direct
+      {"http://localhost/a", "", &onlyAll, "", false},
       {"http://[::1]:8000/a", "", &read, "", false},
       {"http://radio.example/a", "", &onlyAll, "socks5://all:4", false},
       {"http://radio.example/a", "", &upperHttp, "", false},  // as libcurl: not HTTP_PROXY

@@ -194,16 +194,26 @@ bool HostBypassesProxy(std::string_view host, std::string_view noProxy) {
   return false;
 }
 
+bool IsLoopbackHost(std::string_view host) {
+  const std::string name = Lower(host);
+  const bool dotted = !name.empty() && name.find_first_not_of("0123456789.") == std::string::npos;
+  return name == "localhost" || name.starts_with("localhost.") || name.ends_with(".localhost") ||
+         (dotted && name.starts_with("127.")) || name == "::1";
+}
+
 ProxyChoice ChooseProxy(std::string_view url, std::string_view setting, const EnvironmentReader& env) {
   ProxyChoice choice;
-  if (!Trim(setting).empty()) {
-    choice.proxy = ParseProxy(setting);
-    choice.settingInvalid = !choice.proxy;
-    return choice;
-  }
   std::string scheme;
   std::string host;
   SchemeAndHost(url, scheme, host);
+  if (!Trim(setting).empty()) {
+    choice.proxy = ParseProxy(setting);
+    choice.settingInvalid = !choice.proxy;
+    // As Qt does: a proxy cannot reach this machine's own loopback addresses.
+    if (choice.proxy && IsLoopbackHost(host)) choice.proxy.reset();
+    return choice;
+  }
+  if (IsLoopbackHost(host)) return choice;
   const auto either = [&env](const char* lower, const char* upper) {
     std::string value = env(lower);
     return value.empty() && upper != nullptr ? env(upper) : value;

@@ -36,15 +36,18 @@ std::string ShownProxy(const ProxyAddress& proxy);
 using EnvironmentReader = std::function<std::string(const char* name)>;
 std::string ReadEnvironment(const char* name);
 
-// The proxy for a connection to `url`: `setting` when not empty (nullopt when it cannot be
-// read: then no connection should be made through a guess), else the environment's, with
-// no_proxy honoured. Nullopt: connect directly.
+// The proxy for a connection to `url`: `setting` when not empty (settingInvalid when it
+// cannot be read: then no connection should be made at all), else the environment's, with
+// no_proxy honoured. Loopback hosts (localhost, 127.x, ::1) are always reached directly, as
+// Qt's network code does whatever it is told. No proxy: connect directly.
 struct ProxyChoice {
   std::optional<ProxyAddress> proxy;
   bool settingInvalid = false;  // the setting could not be read: connections fail
 };
 ProxyChoice ChooseProxy(std::string_view url, std::string_view setting,
                         const EnvironmentReader& env = ReadEnvironment);
+
+bool IsLoopbackHost(std::string_view host);
 
 // Whether `host` is listed in a no_proxy value ("*", names, ".domain" suffixes, host:port).
 bool HostBypassesProxy(std::string_view host, std::string_view noProxy);
