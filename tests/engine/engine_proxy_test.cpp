@@ -112,7 +112,8 @@ TEST(EngineProxy, AFailureThroughAProxySaysWhichProxyAndWhy) {
       {CURLE_COULDNT_RESOLVE_PROXY, 0, 0, "Could not resolve proxy: nowhere",
        "Proxy not found: the name of the proxy socks5h://ann@127.0.0.1:9 could not be resolved."},
       {CURLE_PROXY, 0, 0, "SOCKS5 request granted but connection refused",
-       "The proxy socks5h://ann@127.0.0.1:9 refused the connection to the station (SOCKS5 request granted but "
+       "The proxy socks5h://ann@127.0.0.1:9 refused the connection to the station (SOCKS5 request granted "
+       "but "
        "connection refused)."},
       {CURLE_RECV_ERROR, 403, 0, "CONNECT tunnel failed, response 403",
        "The proxy socks5h://ann@127.0.0.1:9 refused the connection to the station: HTTP 403."},
@@ -134,7 +135,8 @@ TEST(EngineProxy, AFailureThroughAProxySaysWhichProxyAndWhy) {
   TransferFailure direct;
   direct.result = CURLE_COULDNT_CONNECT;
   direct.osErrno = 111;
-  EXPECT_EQ(DescribeTransferFailure(direct), "Connection refused: nothing accepts connections at this address and port.");
+  EXPECT_EQ(DescribeTransferFailure(direct),
+            "Connection refused: nothing accepts connections at this address and port.");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class ProxyServer {
     std::vector<std::string> argv = {python, std::string(fixtures) + "/proxy_server.py", mode,
                                      (dir_.path() / "port").string(), log().string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    process_ = std::make_unique<ChildProcess>(
-        SpawnOptions{.argv = argv, .stderrPath = dir_.path() / "stderr"});
+    process_ =
+        std::make_unique<ChildProcess>(SpawnOptions{.argv = argv, .stderrPath = dir_.path() / "stderr"});
     if (!WaitUntil([&] { return std::filesystem::exists(dir_.path() / "port"); }, std::chrono::seconds(15))) {
       throw std::runtime_error("the proxy did not start: " + process_->readStderr());
     }

@@ -173,8 +173,8 @@ bool HostBypassesProxy(std::string_view host, std::string_view noProxy) {
   std::size_t start = 0;
   while (start <= noProxy.size()) {
     const auto comma = noProxy.find(',', start);
-    std::string entry = Lower(Trim(noProxy.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                          : comma - start)));
+    std::string entry = Lower(Trim(
+        noProxy.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     start = comma == std::string_view::npos ? noProxy.size() + 1 : comma + 1;
     if (entry.empty()) continue;
     if (entry == "*") return true;

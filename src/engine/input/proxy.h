@@ -12,7 +12,7 @@ namespace orvanta::engine {
 
 struct ProxyAddress {
   enum class Kind { kHttp, kSocks5, kSocks5Hostname };  // socks5h: the proxy resolves names
-  static constexpr int kDefaultPort = 1080;              // libcurl's default for every kind
+  static constexpr int kDefaultPort = 1080;             // libcurl's default for every kind
 
   Kind kind = Kind::kHttp;
   std::string host;

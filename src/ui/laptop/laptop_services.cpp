@@ -34,7 +34,8 @@ LaptopServices::LaptopServices(TfrmMain& window, std::optional<QDBusConnection> 
   const QDBusConnection session = sessionBus ? *sessionBus : QDBusConnection::sessionBus();
   inhibitor_ = new SleepInhibitor(system, session, tr("Playing a radio station"), this);
   watch_ = new SystemWatch(system, this);
-  connect(watch_, &SystemWatch::prepareForSleep, this, [this](bool sleeping) { playback_.PrepareForSleep(sleeping); });
+  connect(watch_, &SystemWatch::prepareForSleep, this,
+          [this](bool sleeping) { playback_.PrepareForSleep(sleeping); });
   connect(watch_, &SystemWatch::networkChanged, this, [this](bool up, bool routeChanged) {
     playback_.SetNetworkAvailable(up, routeChanged);
     if (up) {
@@ -47,7 +48,8 @@ LaptopServices::LaptopServices(TfrmMain& window, std::optional<QDBusConnection> 
   networkPoll_->setInterval(kNetworkPollMs);
   connect(networkPoll_, &QTimer::timeout, this, [this] { playback_.CheckNetworkWait(); });
   connect(&playback_, &PlaybackController::stateChanged, this, [this] { FollowState(); });
-  connect(&playback_, &PlaybackController::networkWaitChanged, this, [this](bool waiting) { ShowNetworkWait(waiting); });
+  connect(&playback_, &PlaybackController::networkWaitChanged, this,
+          [this](bool waiting) { ShowNetworkWait(waiting); });
   FollowState();
 }
 
@@ -94,8 +96,9 @@ void LaptopServices::ShowNetworkWait(bool waiting) {
   // Back to what the info line shows for the stream's title, as after Play's waits.
   const QString title = playback_.title();
   if (window_.lblInfo->text() == waitText_) {
-    window_.lblInfo->setText(title.isEmpty() ? TfrmMain::kInfoDesignText
-                                             : QString::fromStdU16String(NowPlayingText(title.toStdU16String())));
+    window_.lblInfo->setText(title.isEmpty()
+                                 ? TfrmMain::kInfoDesignText
+                                 : QString::fromStdU16String(NowPlayingText(title.toStdU16String())));
   }
   if (window_.frmWidget != nullptr && window_.frmWidget->lblInfoW->text() == waitText_) {
     window_.frmWidget->lblInfoW->setText(title.isEmpty() ? TfrmMain::kInfoDesignText : title);

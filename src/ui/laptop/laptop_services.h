@@ -30,7 +30,8 @@ class LaptopServices : public QObject {
  public:
   // The buses default to the system's and the session's. Must go before `window` does.
   explicit LaptopServices(TfrmMain& window, std::optional<QDBusConnection> systemBus = std::nullopt,
-                          std::optional<QDBusConnection> sessionBus = std::nullopt, QObject* parent = nullptr);
+                          std::optional<QDBusConnection> sessionBus = std::nullopt,
+                          QObject* parent = nullptr);
   ~LaptopServices() override;
 
   QAction* KeepAwakeAction() const { return popKeepAwake_; }

@@ -17,7 +17,8 @@ class SleepInhibitor : public QObject {
   Q_OBJECT
 
  public:
-  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why, QObject* parent = nullptr);
+  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why,
+                 QObject* parent = nullptr);
   ~SleepInhibitor() override;  // releases
 
   void setWanted(bool wanted);

@@ -53,7 +53,9 @@ void SystemWatch::readInitialState() {
   });
 }
 
-void SystemWatch::onPrepareForSleep(bool sleeping) { emit prepareForSleep(sleeping); }
+void SystemWatch::onPrepareForSleep(bool sleeping) {
+  emit prepareForSleep(sleeping);
+}
 
 void SystemWatch::onStateChanged(uint state) {
   const bool up = StateMeansUp(state);
@@ -62,7 +64,9 @@ void SystemWatch::onStateChanged(uint state) {
   emit networkChanged(up, false);
 }
 
-void SystemWatch::onManagerProperties(const QVariantMap& changed) { applyProperties(changed); }
+void SystemWatch::onManagerProperties(const QVariantMap& changed) {
+  applyProperties(changed);
+}
 
 void SystemWatch::onProperties(const QString& interface, const QVariantMap& changed, const QStringList&) {
   if (interface == kNm) applyProperties(changed);

@@ -97,23 +97,24 @@ class LaptopBusTest : public ::testing::Test {
     ASSERT_TRUE(bus.waitForName(kMprisName, 20s)) << Diagnostics();
   }
 
-  RunResult Call(const char* dest, const char* path, const std::string& method, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"gdbus", "call", "--address", system.address(), "--dest", dest,
-                                     "--object-path", path, "--method", method};
+  RunResult Call(const char* dest, const char* path, const std::string& method,
+                 std::vector<std::string> args) {
+    std::vector<std::string> argv = {"gdbus", "call",          "--address", system.address(), "--dest",
+                                     dest,    "--object-path", path,        "--method",       method};
     argv.insert(argv.end(), args.begin(), args.end());
     return system.run(argv);
   }
 
   void PrepareForSleep(bool sleeping) {
-    const RunResult r = Call(kLogin, kLoginPath, "org.freedesktop.DBus.Mock.EmitSignal",
-                             {"org.freedesktop.login1.Manager", "PrepareForSleep", "b",
-                              sleeping ? "[<true>]" : "[<false>]"});
+    const RunResult r =
+        Call(kLogin, kLoginPath, "org.freedesktop.DBus.Mock.EmitSignal",
+             {"org.freedesktop.login1.Manager", "PrepareForSleep", "b", sleeping ? "[<true>]" : "[<false>]"});
     ASSERT_TRUE(r.ok()) << r.err;
   }
 
   void SetNetworkState(unsigned state) {
-    const RunResult r =
-        Call(kNm, kNmPath, "org.freedesktop.DBus.Mock.SetGlobalConnectionState", {"uint32 " + std::to_string(state)});
+    const RunResult r = Call(kNm, kNmPath, "org.freedesktop.DBus.Mock.SetGlobalConnectionState",
+                             {"uint32 " + std::to_string(state)});
     ASSERT_TRUE(r.ok()) << r.err;
   }
 
@@ -173,8 +174,8 @@ class LaptopBusTest : public ::testing::Test {
   SessionBus bus;
   SessionBus system{SessionBus::Kind::kSystem};
   std::vector<std::unique_ptr<ChildProcess>> mocks_;
-  std::unique_ptr<ProxyServer> relay =
-      std::make_unique<ProxyServer>("relay", std::vector<std::string>{"--target", "@" + (dir.path() / "target").string()});
+  std::unique_ptr<ProxyServer> relay = std::make_unique<ProxyServer>(
+      "relay", std::vector<std::string>{"--target", "@" + (dir.path() / "target").string()});
   std::unique_ptr<ChildProcess> app;
 };
 
@@ -279,9 +280,9 @@ TEST_F(LaptopBusTest, TheLockAgainstSleepIsHeldWhilePlayingOnlyAndNeverWhenSwitc
     EXPECT_TRUE(WaitUntil([&] { return Inhibitors() == held; }, 10s, 20ms));
   }
   // Exit lets go of it too.
-  const RunResult quit = bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName,
-                                  "--object-path", "/org/mpris/MediaPlayer2", "--method",
-                                  "org.mpris.MediaPlayer2.Quit"});
+  const RunResult quit =
+      bus.run({"gdbus", "call", "--address", bus.address(), "--dest", kMprisName, "--object-path",
+               "/org/mpris/MediaPlayer2", "--method", "org.mpris.MediaPlayer2.Quit"});
   EXPECT_TRUE(quit.ok()) << quit.err;
   EXPECT_TRUE(WaitUntil([&] { return Inhibitors().empty(); }, kReleaseDeadline, 10ms));
   EXPECT_EQ(app->waitFor(20s), std::optional<int>(0)) << Diagnostics();

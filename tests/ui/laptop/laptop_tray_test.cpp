@@ -27,7 +27,8 @@ class LaptopTrayTest : public MainWindowTest {
 
   void Attach() {
     integration = std::make_unique<desktop::DesktopIntegration>(*window, QDBusConnection(QString()));
-    laptop = std::make_unique<laptop::LaptopServices>(*window, QDBusConnection(QString()), QDBusConnection(QString()));
+    laptop = std::make_unique<laptop::LaptopServices>(*window, QDBusConnection(QString()),
+                                                      QDBusConnection(QString()));
   }
 
   QStringList TrayNames() const {
@@ -54,10 +55,11 @@ TEST_F(LaptopTrayTest, KeepAwakeJoinsTheAddedItemsBeforeExitAndIsStoredAsInhibit
     Start();
     Attach();
     EXPECT_EQ(TrayNames(),
-              QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
-                           "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popStationsMenu",
-                           "popFindStations", "popImportStations", "popExportStations", "popHistory", "popNotify",
-                           "popKeepAwake", "popSep2", "popExit"}));
+              QStringList({"popHide",         "popResetPOs",       "popWidget",         "popAbout",
+                           "popSep",          "popPlay",           "popPause",          "popStop",
+                           "popSepExtras",    "popRecord",         "popSleepMenu",      "popStationsMenu",
+                           "popFindStations", "popImportStations", "popExportStations", "popHistory",
+                           "popNotify",       "popKeepAwake",      "popSep2",           "popExit"}));
     QAction* item = laptop->KeepAwakeAction();
     EXPECT_EQ(item->text(), "Keep the computer awake while playing");
     EXPECT_TRUE(item->isCheckable());

@@ -45,8 +45,8 @@ class ProxyTest : public ::testing::Test {
     engine_ = std::make_unique<engine::StreamEngine>(options);
     engine_->SetProxy(proxy);
     EXPECT_TRUE(engine_->BASS_Init(-1, kEngineOutputRate, 0, nullptr, nullptr));
-    const DWORD h = engine_->BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_BLOCK | BASS_STREAM_STATUS, nullptr,
-                                                  nullptr);
+    const DWORD h = engine_->BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_BLOCK | BASS_STREAM_STATUS,
+                                                  nullptr, nullptr);
     if (h != 0) engine_->BASS_ChannelPlay(h, false);
     return h;
   }
@@ -59,7 +59,8 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
   ProxyServer stationDoor("relay", {"--target", "127.0.0.1:" + std::to_string(station.port())});
   // Names, not 127.0.0.1: loopback addresses are always reached directly. Only the proxies
   // know these names.
-  const std::string stationUrl = "http://station.test:" + std::to_string(stationDoor.port()) + station.mount();
+  const std::string stationUrl =
+      "http://station.test:" + std::to_string(stationDoor.port()) + station.mount();
 
   TempDir dir("orvanta-proxy-test");
   QImage logo(8, 8, QImage::Format_RGB32);
@@ -75,11 +76,10 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
 
   for (const std::string kind : {"http", "socks5h"}) {
     SCOPED_TRACE(kind);
-    ProxyServer proxy(kind == "http" ? "http" : "socks5", {"--user", kUser, "--password", kPassword, "--resolve",
-                                                           "station.test=127.0.0.1", "--resolve",
-                                                           "directory.test=127.0.0.1"});
-    const std::string setting =
-        kind + "://" + kUser + ":" + kPasswordEncoded + "@" + proxy.hostPort();
+    ProxyServer proxy(kind == "http" ? "http" : "socks5",
+                      {"--user", kUser, "--password", kPassword, "--resolve", "station.test=127.0.0.1",
+                       "--resolve", "directory.test=127.0.0.1"});
+    const std::string setting = kind + "://" + kUser + ":" + kPasswordEncoded + "@" + proxy.hostPort();
     const int stationBefore = stationDoor.accepted();
     const int directoryBefore = directoryDoor.accepted();
     const qsizetype requestsBefore = directory.paths().size();
@@ -87,8 +87,8 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
     // The stream.
     const DWORD h = PlayThrough(setting, stationUrl);
     ASSERT_NE(h, 0u) << engine_->LastCreateFailure().reason << "\n" << proxy.diagnostics();
-    EXPECT_TRUE(WaitUntil([&] { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) > 64 * 1024; },
-                          20s));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return engine_->BASS_StreamGetFilePosition(h, BASS_FILEPOS_DOWNLOAD) > 64 * 1024; }, 20s));
 
     // A search, the click report and a logo.
     UseProgramProxy(setting);
@@ -104,8 +104,9 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
     EXPECT_TRUE(PumpUntil([&] { return directory.paths().size() >= requestsBefore + 3; }, 20s))
         << directory.paths().join(" ").toStdString();
     const QStringList paths = directory.paths().mid(requestsBefore);
-    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.startsWith("/json/url/"); }))
-        << paths.join(" ").toStdString();
+    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const QString& p) {
+      return p.startsWith("/json/url/");
+    })) << paths.join(" ").toStdString();
 
     // Every connection the station and the directory got came from the proxy.
     EXPECT_GT(stationDoor.accepted(), stationBefore);
@@ -118,8 +119,9 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
     for (const auto& d : doors) {
       const std::vector<std::string> peers = d.door.entries("accepted");
       for (auto peer = peers.begin() + d.before; peer != peers.end(); ++peer) {
-        EXPECT_EQ(fromProxy.count(*peer), 1u) << "a connection from port " << *peer << " did not come from the proxy"
-                                              << (&d.door == &stationDoor ? " (station)" : " (directory)");
+        EXPECT_EQ(fromProxy.count(*peer), 1u)
+            << "a connection from port " << *peer << " did not come from the proxy"
+            << (&d.door == &stationDoor ? " (station)" : " (directory)");
       }
     }
     engine_.reset();
@@ -137,13 +139,17 @@ TEST_F(ProxyTest, ARefusingProxyGivesItsReasonWithoutThePassword) {
        "The proxy socks5h://" + std::string(kUser) + "@" + refusing.hostPort() +
            " refused the connection to the station"},
       {"http://" + std::string(kUser) + ":" + kPasswordEncoded + "@127.0.0.1:1",
-       "The proxy http://" + std::string(kUser) + "@127.0.0.1:1 refused the connection (nothing accepts connections "
-       "there)."},
-      {"ftp://somewhere:21", "The Proxy setting is not a proxy address (http://host:port or socks5h://host:port)."},
+       "The proxy http://" + std::string(kUser) +
+           "@127.0.0.1:1 refused the connection (nothing accepts connections "
+           "there)."},
+      {"ftp://somewhere:21",
+       "The Proxy setting is not a proxy address (http://host:port or socks5h://host:port)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
-    EXPECT_EQ(PlayThrough(c.setting, "http://station.test:" + std::to_string(station.port()) + station.mount()), 0u);
+    EXPECT_EQ(
+        PlayThrough(c.setting, "http://station.test:" + std::to_string(station.port()) + station.mount()),
+        0u);
     const std::string reason = engine_->LastCreateFailure().reason;
     EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     EXPECT_EQ(reason.find("pa%3A"), std::string::npos);

@@ -2,6 +2,8 @@
 // session bus (python-dbusmock standing in for xdg-desktop-portal on a private bus), taken
 // while wanted and closed when no longer wanted, also when the answer comes after the wish
 // changed.
+#include "ui/laptop/sleep_inhibitor.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -12,7 +14,6 @@
 #include "session_bus.h"
 #include "support/pump_until.h"
 #include "temp_dir.h"
-#include "ui/laptop/sleep_inhibitor.h"
 
 namespace orvanta::testing {
 namespace {
@@ -26,10 +27,11 @@ class PortalInhibitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    portal_ = std::make_unique<ChildProcess>(SpawnOptions{
-        .argv = {python, "-m", "dbusmock", "--session", kPortal, kPortalPath, "org.freedesktop.portal.Inhibit"},
-        .env = bus_.env(),
-        .stderrPath = dir_.path() / "portal.stderr"});
+    portal_ =
+        std::make_unique<ChildProcess>(SpawnOptions{.argv = {python, "-m", "dbusmock", "--session", kPortal,
+                                                             kPortalPath, "org.freedesktop.portal.Inhibit"},
+                                                    .env = bus_.env(),
+                                                    .stderrPath = dir_.path() / "portal.stderr"});
     ASSERT_TRUE(bus_.waitForName(kPortal, 20s)) << bus_.diagnostics();
     ASSERT_TRUE(Mock(kPortalPath, "AddMethod",
                      {"''", "'Inhibit'", "'sua{sv}'", "'o'",
@@ -39,14 +41,16 @@ class PortalInhibitTest : public ::testing::Test {
                      {std::string("'") + kRequest + "'", "'org.freedesktop.portal.Request'", "@a{sv} {}",
                       "[('Close', '', '', '')]"})
                     .ok());
-    session_ = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), QStringLiteral("portal-test"));
+    session_ =
+        QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), QStringLiteral("portal-test"));
     ASSERT_TRUE(session_.isConnected());
   }
   void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("portal-test")); }
 
   RunResult Mock(const char* path, const std::string& method, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"gdbus", "call", "--address", bus_.address(), "--dest", kPortal,
-                                     "--object-path", path, "--method", "org.freedesktop.DBus.Mock." + method};
+    std::vector<std::string> argv = {
+        "gdbus", "call",          "--address", bus_.address(), "--dest",
+        kPortal, "--object-path", path,        "--method",     "org.freedesktop.DBus.Mock." + method};
     argv.insert(argv.end(), args.begin(), args.end());
     return bus_.run(argv);
   }
@@ -68,7 +72,8 @@ class PortalInhibitTest : public ::testing::Test {
 
 TEST_F(PortalInhibitTest, WithoutLogindThePortalsLockIsTakenAndClosed) {
   // No system bus at all: straight to the portal.
-  laptop::SleepInhibitor lock(QDBusConnection(QString()), session_, QStringLiteral("Playing a radio station"));
+  laptop::SleepInhibitor lock(QDBusConnection(QString()), session_,
+                              QStringLiteral("Playing a radio station"));
   lock.setWanted(true);
   EXPECT_TRUE(PumpUntil([&] { return lock.held(); }, 10s));
   EXPECT_EQ(Calls(kPortalPath, "Inhibit"), 1);
