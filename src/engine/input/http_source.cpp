@@ -324,7 +324,10 @@ std::string HttpSource::describe(const TransferEnd& end) const {
   failure.curlText = curlError_;
   failure.proxy = shownProxy_;
   failure.proxyStatus = end.connectStatus;
-  return DescribeTransferFailure(failure);
+  std::string reason = DescribeTransferFailure(failure);
+  // The details name the way the connection took; never the proxy's password.
+  if (!shownProxy_.empty() && reason.find(shownProxy_) == std::string::npos) reason += " Proxy: " + shownProxy_ + ".";
+  return reason;
 }
 
 void HttpSource::finishTransfer(int error, std::string reason) {

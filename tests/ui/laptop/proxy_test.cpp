@@ -131,27 +131,31 @@ TEST_F(ProxyTest, StreamSearchLogoAndClickReportAllGoThroughTheProxy) {
 TEST_F(ProxyTest, ARefusingProxyGivesItsReasonWithoutThePassword) {
   IcecastStation station({.toneHz = 1000});
   ProxyServer refusing("socks5", {"--refuse"});
+  ProxyServer working("socks5", {"--user", kUser, "--password", kPassword, "--resolve", "station.test=127.0.0.1"});
+  const std::string user = kUser;
+  const std::string stationUrl = "http://station.test:" + std::to_string(station.port()) + station.mount();
   const struct {
     std::string setting;
-    std::string reason;
+    std::string url;
+    std::string reason;  // the whole reason
   } cases[] = {
-      {"socks5h://" + std::string(kUser) + ":" + kPasswordEncoded + "@" + refusing.hostPort(),
-       "The proxy socks5h://" + std::string(kUser) + "@" + refusing.hostPort() +
-           " refused the connection to the station"},
-      {"http://" + std::string(kUser) + ":" + kPasswordEncoded + "@127.0.0.1:1",
-       "The proxy http://" + std::string(kUser) +
-           "@127.0.0.1:1 refused the connection (nothing accepts connections "
-           "there)."},
-      {"ftp://somewhere:21",
+      {"socks5h://" + user + ":" + kPasswordEncoded + "@" + refusing.hostPort(), stationUrl,
+       "The proxy socks5h://" + user + "@" + refusing.hostPort() +
+           " refused the connection to the station (Can't complete SOCKS5 connection to station.test. (2))."},
+      {"http://" + user + ":" + kPasswordEncoded + "@127.0.0.1:1", stationUrl,
+       "The proxy http://" + user + "@127.0.0.1:1 refused the connection (nothing accepts connections there)."},
+      // The station itself refuses: the details still name the way, without the password.
+      {"socks5h://" + user + ":" + kPasswordEncoded + "@" + working.hostPort(), stationUrl + ".missing",
+       "The server refused the stream: HTTP 404 File Not Found. Proxy: socks5h://" + user + "@" +
+           working.hostPort() + "."},
+      {"ftp://somewhere:21", stationUrl,
        "The Proxy setting is not a proxy address (http://host:port or socks5h://host:port)."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
-    EXPECT_EQ(
-        PlayThrough(c.setting, "http://station.test:" + std::to_string(station.port()) + station.mount()),
-        0u);
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(PlayThrough(c.setting, c.url), 0u);
     const std::string reason = engine_->LastCreateFailure().reason;
-    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(reason.find("pa%3A"), std::string::npos);
     EXPECT_EQ(reason.find("pa:ss"), std::string::npos);
   }
