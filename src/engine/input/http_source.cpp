@@ -275,9 +275,10 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
   // Until this connection's headers are in, a silent server gets the connect timeout.
   const bool streaming = streaming_.load();
   const bool live = streaming && responseStarted_;
-  // Only a playing connection is dropped for a new one; a connection still being made is
-  // the fresh one already.
-  if (live && settings_.reconnect.enabled() && takeReconnectRequest()) {
+  // Only a playing connection is dropped for a new one; a request that comes while this
+  // connection is still being made is answered by it (the network's return releases a
+  // held stream and asks for a new connection at the same moment: one connection, not two).
+  if (takeReconnectRequest() && live && settings_.reconnect.enabled()) {
     restarted_ = true;
     return std::nullopt;
   }

@@ -4,7 +4,8 @@
 // "Waiting for the network" while a station waits for it, and a logind (or portal) lock
 // keeps the machine awake while a station plays, when the tray item "Keep the computer
 // awake while playing" (InhibitSleep, on by default) is checked. It follows the
-// controller's state, never a widget. Without a system bus nothing of this changes anything.
+// controller's state, never a widget. While a station plays, a logind delay lock also makes a
+// sleep wait until the stream is closed. Without a system bus nothing of this changes anything.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,7 @@ class LaptopServices : public QObject {
 
   QAction* KeepAwakeAction() const { return popKeepAwake_; }
   SleepInhibitor* Inhibitor() const { return inhibitor_; }
+  SleepInhibitor* SleepDelay() const { return sleepDelay_; }
 
  private:
   void AddKeepAwakeItem();
@@ -48,6 +50,7 @@ class LaptopServices : public QObject {
   QAction* popKeepAwake_ = nullptr;
   SystemWatch* watch_ = nullptr;
   SleepInhibitor* inhibitor_ = nullptr;
+  SleepInhibitor* sleepDelay_ = nullptr;  // logind's delay lock: the stream closes before the sleep
   QTimer* networkPoll_ = nullptr;  // runs only while the network is down
   QString waitText_;
 };

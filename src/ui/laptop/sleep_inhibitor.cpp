@@ -17,12 +17,14 @@ constexpr uint kPortalIdle = 8;
 
 }  // namespace
 
-SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why,
-                               QObject* parent)
+SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why, QObject* parent,
+                               QString what, QString mode)
     : QObject(parent),
       systemBus_(std::move(systemBus)),
       sessionBus_(std::move(sessionBus)),
-      why_(std::move(why)) {}
+      why_(std::move(why)),
+      what_(std::move(what)),
+      mode_(std::move(mode)) {}
 
 SleepInhibitor::~SleepInhibitor() {
   wanted_ = false;
@@ -49,7 +51,7 @@ void SleepInhibitor::ask() {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-  call << QStringLiteral("sleep:idle") << QStringLiteral("Orvanta") << why_ << QStringLiteral("block");
+  call << what_ << QStringLiteral("Orvanta") << why_ << mode_;
   auto* watcher = new QDBusPendingCallWatcher(systemBus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, generation](QDBusPendingCallWatcher* answer) {

@@ -4,6 +4,10 @@
 // hands us; where logind cannot be reached, the desktop portal's Inhibit on the session
 // bus, released by closing its request. Asking is asynchronous; a lock that arrives after
 // it stopped being wanted is let go at once.
+//
+// The same class holds logind's "delay" lock for sleep (what "sleep", mode "delay", no
+// portal): logind then waits, up to its limit, until we have closed the stream after
+// PrepareForSleep(true), so no buffered audio is left to sound at the wake.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -17,8 +21,8 @@ class SleepInhibitor : public QObject {
   Q_OBJECT
 
  public:
-  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why,
-                 QObject* parent = nullptr);
+  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why, QObject* parent = nullptr,
+                 QString what = QStringLiteral("sleep:idle"), QString mode = QStringLiteral("block"));
   ~SleepInhibitor() override;  // releases
 
   void setWanted(bool wanted);
@@ -38,6 +42,8 @@ class SleepInhibitor : public QObject {
   QDBusConnection systemBus_;
   QDBusConnection sessionBus_;
   const QString why_;
+  const QString what_;
+  const QString mode_;
   bool wanted_ = false;
   int generation_ = 0;  // counts the times the wish changed, so an old answer is known
   std::optional<UniqueFd> fd_;

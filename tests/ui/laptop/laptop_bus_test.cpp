@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -118,7 +119,7 @@ class LaptopBusTest : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << r.err;
   }
 
-  // The locks logind holds for Orvanta, as "what|mode" each.
+  // The locks logind holds for Orvanta, as "what|mode" each, in order.
   std::vector<std::string> Inhibitors() {
     const RunResult r = Call(kLogin, kLoginPath, "org.freedesktop.login1.Manager.ListInhibitors", {});
     std::vector<std::string> found;
@@ -137,6 +138,7 @@ class LaptopBusTest : public ::testing::Test {
       at = p;
       if (fields.size() == 4 && fields[1] == "Orvanta") found.push_back(fields[0] + "|" + fields[3]);
     }
+    std::sort(found.begin(), found.end());
     return found;
   }
 
@@ -191,8 +193,16 @@ TEST_F(LaptopBusTest, AfterTheWakeAPlayingStationConnectsAtOnceWithNothingFromBe
   ASSERT_TRUE(WaitForSound()) << Diagnostics();
   EXPECT_NEAR(Heard(pulse.recordedSeconds(), 0.7).dominantHz, 1000.0, 20.0);
 
-  // Sleep: the connection and the device close; the buffered second goes with them.
+  // Sleep: the connection and the device close; the buffered second goes with them. The delay
+  // lock held while playing goes once that is done, so the machine may sleep.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto locks = Inhibitors();
+        return std::find(locks.begin(), locks.end(), "sleep|delay") != locks.end();
+      },
+      10s, 20ms));
   PrepareForSleep(true);
+  EXPECT_TRUE(WaitUntil([&] { return Inhibitors().empty(); }, kReleaseDeadline, 10ms));
   EXPECT_TRUE(WaitForStatus("Stopped")) << Diagnostics();
   Heard(pulse.recordedSeconds(), 0.5);  // what was already on its way to the sink
   EXPECT_LT(Heard(pulse.recordedSeconds(), 1.0).activeSeconds, 0.1) << "silent while asleep";
@@ -254,11 +264,13 @@ TEST_F(LaptopBusTest, WhileTheNetworkIsDownNoAttemptIsMadeAndItsReturnConnectsAt
   pulse.stopRecording();
 }
 
+// Two locks while a station plays: the one against sleep (the tray item, InhibitSleep) and a
+// delay lock that lets a sleep wait until the stream is closed.
 TEST_F(LaptopBusTest, TheLockAgainstSleepIsHeldWhilePlayingOnlyAndNeverWhenSwitchedOff) {
   IcecastStation station({.toneHz = 1000});
   RelayTo(station);
   const std::string stations = "url=" + RelayedUrl(station) + "\n[urls]\nOne=" + RelayedUrl(station) + "\n";
-  const std::vector<std::string> held = {"sleep:idle|block"};
+  const std::vector<std::string> held = {"sleep:idle|block", "sleep|delay"};
   Launch("[Orvanta]\n" + stations);
   EXPECT_TRUE(Inhibitors().empty()) << "none while stopped";
 
@@ -287,11 +299,13 @@ TEST_F(LaptopBusTest, TheLockAgainstSleepIsHeldWhilePlayingOnlyAndNeverWhenSwitc
   EXPECT_TRUE(WaitUntil([&] { return Inhibitors().empty(); }, kReleaseDeadline, 10ms));
   EXPECT_EQ(app->waitFor(20s), std::optional<int>(0)) << Diagnostics();
 
-  // Switched off (InhibitSleep=0): playing takes no lock.
+  // Switched off (InhibitSleep=0): playing takes no lock against sleep, only the delay.
   Launch("[Orvanta]\nInhibitSleep=0\n" + stations);
   ASSERT_TRUE(Playerctl("play").ok());
   ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics();
-  EXPECT_FALSE(WaitUntil([&] { return !Inhibitors().empty(); }, 2s, 50ms));
+  const std::vector<std::string> delayOnly = {"sleep|delay"};
+  EXPECT_TRUE(WaitUntil([&] { return Inhibitors() == delayOnly; }, 10s, 20ms));
+  EXPECT_FALSE(WaitUntil([&] { return Inhibitors() != delayOnly; }, 2s, 50ms)) << "never the lock against sleep";
 }
 
 }  // namespace

@@ -89,10 +89,12 @@ TEST_F(LaptopTrayTest, TheLockIsWantedWhileAStationPlaysAndTheItemIsChecked) {
   EXPECT_TRUE(lock.wanted());
   laptop->KeepAwakeAction()->trigger();  // off
   EXPECT_FALSE(lock.wanted());
+  EXPECT_TRUE(laptop->SleepDelay()->wanted()) << "a sleep still waits for the stream to close";
   laptop->KeepAwakeAction()->trigger();  // on again while playing
   EXPECT_TRUE(lock.wanted());
   playback.Stop();
   EXPECT_FALSE(lock.wanted());
+  EXPECT_FALSE(laptop->SleepDelay()->wanted());
   playback.Play(QStringLiteral("http://127.0.0.1:9/a"));
   engine.EndStream(playback.channel());  // the stream's end
   playback.CheckStreamEnded();
