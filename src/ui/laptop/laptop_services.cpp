@@ -34,8 +34,9 @@ LaptopServices::LaptopServices(TfrmMain& window, std::optional<QDBusConnection> 
   const QDBusConnection session = sessionBus ? *sessionBus : QDBusConnection::sessionBus();
   inhibitor_ = new SleepInhibitor(system, session, tr("Playing a radio station"), this);
   // Whatever the item says: a sleep waits until the stream is closed, not a moment longer.
-  sleepDelay_ = new SleepInhibitor(system, QDBusConnection(QString()), tr("Closing the stream before the sleep"),
-                                   this, QStringLiteral("sleep"), QStringLiteral("delay"));
+  sleepDelay_ =
+      new SleepInhibitor(system, QDBusConnection(QString()), tr("Closing the stream before the sleep"), this,
+                         QStringLiteral("sleep"), QStringLiteral("delay"));
   watch_ = new SystemWatch(system, this);
   connect(watch_, &SystemWatch::prepareForSleep, this,
           [this](bool sleeping) { playback_.PrepareForSleep(sleeping); });

@@ -51,7 +51,7 @@ class LaptopServices : public QObject {
   SystemWatch* watch_ = nullptr;
   SleepInhibitor* inhibitor_ = nullptr;
   SleepInhibitor* sleepDelay_ = nullptr;  // logind's delay lock: the stream closes before the sleep
-  QTimer* networkPoll_ = nullptr;  // runs only while the network is down
+  QTimer* networkPoll_ = nullptr;         // runs only while the network is down
   QString waitText_;
 };
 

@@ -17,8 +17,8 @@ constexpr uint kPortalIdle = 8;
 
 }  // namespace
 
-SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why, QObject* parent,
-                               QString what, QString mode)
+SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why,
+                               QObject* parent, QString what, QString mode)
     : QObject(parent),
       systemBus_(std::move(systemBus)),
       sessionBus_(std::move(sessionBus)),

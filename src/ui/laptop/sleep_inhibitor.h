@@ -21,8 +21,9 @@ class SleepInhibitor : public QObject {
   Q_OBJECT
 
  public:
-  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why, QObject* parent = nullptr,
-                 QString what = QStringLiteral("sleep:idle"), QString mode = QStringLiteral("block"));
+  SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString why,
+                 QObject* parent = nullptr, QString what = QStringLiteral("sleep:idle"),
+                 QString mode = QStringLiteral("block"));
   ~SleepInhibitor() override;  // releases
 
   void setWanted(bool wanted);

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -305,7 +305,29 @@ TEST_F(LaptopBusTest, TheLockAgainstSleepIsHeldWhilePlayingOnlyAndNeverWhenSwitc
   ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics();
   const std::vector<std::string> delayOnly = {"sleep|delay"};
   EXPECT_TRUE(WaitUntil([&] { return Inhibitors() == delayOnly; }, 10s, 20ms));
-  EXPECT_FALSE(WaitUntil([&] { return Inhibitors() != delayOnly; }, 2s, 50ms)) << "never the lock against sleep";
+  EXPECT_FALSE(WaitUntil([&] { return Inhibitors() != delayOnly; }, 2s, 50ms))
+      << "never the lock against sleep";
+}
+
+// The program reads Proxy= at start: the station, known by a name only the proxy can
+// resolve, plays through it, and the password never reaches the program's output.
+TEST_F(LaptopBusTest, TheProgramPlaysThroughTheProxySetting) {
+  IcecastStation station({.toneHz = 1000});
+  RelayTo(station);
+  ProxyServer proxy("http",
+                    {"--user", "listener", "--password", "secret", "--resolve", "station.test=127.0.0.1"});
+  const std::string url = "http://station.test:" + std::to_string(relay->port()) + station.mount();
+  Launch("[Orvanta]\nProxy=http://listener:secret@" + proxy.hostPort() + "\nurl=" + url +
+         "\n[urls]\nOne=" + url + "\n");
+  pulse.startRecording(recording());
+  ASSERT_TRUE(Playerctl("play").ok());
+  ASSERT_TRUE(WaitForStatus("Playing")) << Diagnostics();
+  EXPECT_TRUE(WaitForSound()) << Diagnostics();
+  const std::vector<std::string> requests = proxy.entries("request");
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "GET " + url), requests.end()) << proxy.diagnostics();
+  EXPECT_EQ(relay->accepted(), static_cast<int>(proxy.entries("upstream").size()));
+  EXPECT_EQ(app->readStderr().find("secret"), std::string::npos);
+  pulse.stopRecording();
 }
 
 }  // namespace
