@@ -37,6 +37,8 @@ test_packages=(
   # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
   # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
   dbus-daemon playerctl systemd libglib2.0-bin dunst
+  # logind and NetworkManager stand-ins on a private system bus (suspend, network, inhibit)
+  python3-dbusmock
   # the core's Windows build and its tests under Wine (wine: wineserver on PATH)
   g++-mingw-w64-x86-64-posix wine64 wine
   # the Russian and German runs of the screenshot test need those locales (generated below);

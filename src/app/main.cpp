@@ -1,7 +1,8 @@
 // Orvanta's entry: one running copy per installation folder, the settings file beside the
 // executable (or in the user's configuration folder for a system install), the main window
 // (whose creation is the whole start-up), the look, the title and the main loop. Reads no
-// command line and no environment of its own.
+// command line and no environment of its own (the proxy variables are read where the
+// Proxy setting is empty, as every network program does).
 #include "ui/main_window/main_window.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 #include "app/program_engine.h"
 #include "app/termination_signals.h"
+#include "directory/client/network_proxy.h"
 #include "orvanta/build_config.h"
 #include "platform/executable_path.h"
 #include "platform/instance_guard.h"
@@ -142,6 +144,14 @@ int Run(int argc, char** argv) {
   });
 
   const std::unique_ptr<AudioEngine> engine = MakeProgramEngine();
+  // One proxy for the stream and for everything else, before anything connects.
+  std::string proxy;
+  try {
+    if (settings) proxy = settings->ReadString("Orvanta", "Proxy", "");
+  } catch (...) {
+  }
+  engine->SetProxy(proxy);
+  UseProgramProxy(proxy);
   PrepareAutoPlay(*engine, settings.get());
   std::unique_ptr<TfrmMain> mainWindow;
   try {

@@ -152,6 +152,20 @@ class AudioEngine {
     (void)sink;
     return false;
   }
+  // Whether the system says the network is up. While it is down, a stream whose
+  // connection dropped waits for it without using up its reconnect attempts.
+  virtual void SetNetworkAvailable(bool available) { (void)available; }
+  // Connects `handle` afresh at once: ends its reconnect wait, or drops its connection for
+  // a new one (another route, or a connection from before an outage). False with
+  // BASS_ERROR_HANDLE for an unknown handle.
+  virtual bool ReconnectNow(DWORD handle) {
+    (void)handle;
+    return false;
+  }
+  // The proxy every connection goes through: "http://host:port" or "socks5h://host:port",
+  // optionally with "user:password@"; empty: the usual proxy environment variables.
+  // Applies to the streams created afterwards.
+  virtual void SetProxy(const std::string& proxy) { (void)proxy; }
 };
 
 }  // namespace orvanta

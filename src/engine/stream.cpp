@@ -235,6 +235,16 @@ void Stream::setState(State s) {
   if (source_) source_->setHeld(s != State::kPlaying);
 }
 
+void Stream::setNetworkDown(bool down) {
+  std::lock_guard lock(lifeMutex_);
+  if (source_) source_->setNetworkDown(down);
+}
+
+void Stream::reconnectNow() {
+  std::lock_guard lock(lifeMutex_);
+  if (source_) source_->reconnectNow();
+}
+
 int Stream::connectionState() const {
   return source_ ? source_->connectionState() : StreamSource::kEnded;
 }

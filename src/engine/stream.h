@@ -123,6 +123,9 @@ class Stream final : public PlaybackSource {
   void setState(State s);
   bool playedOut() const noexcept { return playedOut_.load(); }
   void setVolume(float v) noexcept { volume_.store(v); }
+  // See StreamSource: the network's state from the system, and a new connection at once.
+  void setNetworkDown(bool down);
+  void reconnectNow();
   float volume() const noexcept { return volume_.load(); }
 
   // Recording: the received bytes go to `sink` too (null: no longer). False for HLS,

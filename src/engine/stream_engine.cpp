@@ -273,6 +273,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   if (!created.stream) return fail(created.error), 0;
   while (nextHandle_ == 0 || streams_.count(nextHandle_) != 0) ++nextHandle_;
   const HSTREAM handle = nextHandle_++;
+  if (networkDown_) created.stream->setNetworkDown(true);
   streams_.emplace(handle, Entry{std::move(created.stream), flags});
   ok();
   return handle;
@@ -544,6 +545,26 @@ bool StreamEngine::BASS_Free() {
   streams.clear();
   mixer.reset();
   return ok();
+}
+
+void StreamEngine::SetNetworkAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  networkDown_ = !available;
+  for (auto& [handle, entry] : streams_) entry.stream->setNetworkDown(networkDown_);
+}
+
+bool StreamEngine::ReconnectNow(DWORD handle) {
+  reapFinished();
+  std::lock_guard lock(mutex_);
+  auto stream = find(handle);
+  if (!stream) return false;
+  stream->reconnectNow();
+  return ok();
+}
+
+void StreamEngine::SetProxy(const std::string& proxy) {
+  std::lock_guard lock(mutex_);
+  limits_.proxy = proxy;
 }
 
 bool StreamEngine::SetRecordingSink(DWORD handle, std::shared_ptr<RecordingSink> sink) {

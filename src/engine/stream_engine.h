@@ -78,6 +78,10 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   std::vector<std::string> OutputDevices() override;
   void SetOutputDevice(const std::string& name) override;
   Change FollowOutputDevice() override;
+  void SetNetworkAvailable(bool available) override;
+  bool ReconnectNow(DWORD handle) override;
+  // Before PrepareStream, so that an early connection takes the same way.
+  void SetProxy(const std::string& proxy) override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -140,6 +144,7 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   TimeLimits limits_;  // options_.limits with BASS_CONFIG_NET_TIMEOUT applied
   bool playlists_ = false;
   std::string outputDevice_;  // empty: the default
+  bool networkDown_ = false;
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};

@@ -513,3 +513,78 @@ TEST_F(EngineReconnect, PauseDuringAnOutageHoldsTheAttemptsUntilResume) {
 
 }  // namespace
 }  // namespace orvanta::engine
+
+namespace orvanta::engine {
+namespace {
+
+// The system's word on the network steers the attempts: none while it is down, one at once
+// when it is back; ReconnectNow ends a back-off wait, and replaces a playing connection.
+TEST_F(EngineReconnect, NetworkDownHoldsTheAttemptsAndReconnectNowGoesAtOnce) {
+  // Back-off waits far longer than the deadlines below: only the new calls can be in time.
+  EngineOptions options = Options();
+  options.reconnect.baseMs = 10000;
+  options.reconnect.maxWaitMs = 10000;
+  options.reconnect.limitMs = 120000;
+  Start(options);
+  FixtureServer server;
+  const std::string first = Media("tone_1000_44k_stereo.mp3");
+  const std::string second = Media("tone_700_22k_mono.mp3");
+  const auto refuse = std::make_shared<std::atomic<bool>>(false);
+  const auto station = [=](FixtureConnection& c) {
+    if (refuse->load()) {
+      c.send(HttpHead("HTTP/1.0 503 Service Unavailable", {"Content-Length: 0"}));
+      return;
+    }
+    c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:48"}));
+    c.sendPaced(second + second + second, second.size() / kMediaSeconds);
+    c.stall();
+  };
+  RouteByConnection(server, "/s",
+                    {[=](FixtureConnection& c) {
+                       c.send(HttpHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-br:128"}));
+                       c.sendPaced(first + first + first, first.size() / kMediaSeconds);
+                       c.stall();
+                     },
+                     station, station, station, station});
+  const HSTREAM h = Create(server.url("/s"));
+  ASSERT_NE(h, 0u) << engine_->BASS_ErrorGetCode();
+  ASSERT_TRUE(BufferingWait(h));
+  ASSERT_TRUE(engine_->BASS_ChannelPlay(h, false));
+  EXPECT_TRUE(PlaysTone(h, 1000));
+
+  // Down: the drop makes no attempt, however long it lasts.
+  engine_->SetNetworkAvailable(false);
+  server.dropConnections();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(h) == 2u; }, kReconnectPatience));
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(server.connectionCount(), 1) << "no attempt while the network is down";
+  EXPECT_EQ(Connected(h), 2u);
+
+  // Up: connected again within a second, playing the new connection.
+  engine_->SetNetworkAvailable(true);
+  EXPECT_TRUE(WaitUntil([&] { return server.connectionCount() == 2; }, 1s));
+  EXPECT_TRUE(PlaysTone(h, 700));
+
+  // A refused attempt starts a 10 s back-off; ReconnectNow ends it.
+  refuse->store(true);
+  server.dropConnections();
+  ASSERT_TRUE(WaitUntil([&] { return server.connectionCount() == 3; }, kReconnectPatience));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(server.connectionCount(), 3) << "the back-off holds";
+  refuse->store(false);
+  ASSERT_TRUE(engine_->ReconnectNow(h));
+  EXPECT_TRUE(WaitUntil([&] { return server.connectionCount() == 4; }, 1s)) << "the wait ends at once";
+  EXPECT_TRUE(WaitUntil([&] { return Connected(h) == 1u; }, kReconnectPatience));
+
+  // While playing, ReconnectNow replaces the connection (another route).
+  ASSERT_TRUE(WaitUntil([&] { return Near(ToneHz(h), 700); }, kReconnectPatience));
+  ASSERT_TRUE(engine_->ReconnectNow(h));
+  EXPECT_TRUE(WaitUntil([&] { return server.connectionCount() == 5; }, 2s));
+  EXPECT_TRUE(PlaysTone(h, 700));
+  EXPECT_EQ(Connected(h), 1u);
+  EXPECT_FALSE(engine_->ReconnectNow(h + 100));
+  EXPECT_EQ(engine_->BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
+}  // namespace
+}  // namespace orvanta::engine

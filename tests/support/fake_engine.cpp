@@ -255,6 +255,17 @@ int FakeEngine::BASS_ErrorGetCode() {
   return forcedErrorCode.value_or(lastError);
 }
 
+void FakeEngine::SetNetworkAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  calls.push_back(std::string("SetNetworkAvailable(") + (available ? "1" : "0") + ")");
+}
+
+bool FakeEngine::ReconnectNow(DWORD handle) {
+  std::lock_guard lock(mutex_);
+  calls.push_back("ReconnectNow(" + std::to_string(handle) + ")");
+  return alive_.count(handle) != 0;
+}
+
 bool FakeEngine::BASS_Free() {
   std::lock_guard lock(mutex_);
   calls.push_back("Free()");

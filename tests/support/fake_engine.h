@@ -98,6 +98,8 @@ class FakeEngine : public AudioEngine {
   bool BASS_Free() override;
   CreateFailure LastCreateFailure() override;
   void CancelPendingCreates() override;
+  void SetNetworkAvailable(bool available) override;  // recorded as "SetNetworkAvailable(0|1)"
+  bool ReconnectNow(DWORD handle) override;           // recorded as "ReconnectNow(<handle>)"
 
  private:
   bool Check(HSTREAM handle);  // sets lastError; true when the handle is alive

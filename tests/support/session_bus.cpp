@@ -22,7 +22,7 @@ std::vector<std::string> Words(const std::string& text) {
 
 }  // namespace
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(Kind kind) : kind_(kind) {
   dir_ = std::make_unique<TempDir>("orvanta-bus");
   const auto socket = dir_->path() / "bus";
   address_ = "unix:path=" + socket.string();
@@ -73,6 +73,7 @@ SessionBus::~SessionBus() {
 }
 
 std::vector<std::pair<std::string, std::string>> SessionBus::env() const {
+  if (kind_ == Kind::kSystem) return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}};
   return {{"DBUS_SESSION_BUS_ADDRESS", address_}};
 }
 

@@ -24,13 +24,16 @@ namespace orvanta::testing {
 class SessionBus {
  public:
   static constexpr std::chrono::milliseconds kStartTimeout{10000};
+  // kSystem: the same private bus standing in for the system bus (logind, NetworkManager):
+  // env() then names DBUS_SYSTEM_BUS_ADDRESS.
+  enum class Kind { kSession, kSystem };
 
-  SessionBus();
+  explicit SessionBus(Kind kind = Kind::kSession);
   ~SessionBus();
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
 
-  // "unix:path=/tmp/.../bus", the value of DBUS_SESSION_BUS_ADDRESS.
+  // "unix:path=/tmp/.../bus", the value of DBUS_SESSION_BUS_ADDRESS (or DBUS_SYSTEM_BUS_ADDRESS).
   const std::string& address() const noexcept { return address_; }
   std::vector<std::pair<std::string, std::string>> env() const;
 
@@ -45,6 +48,7 @@ class SessionBus {
   std::string diagnostics() const;
 
  private:
+  Kind kind_;
   std::unique_ptr<TempDir> dir_;
   std::string address_;
   std::unique_ptr<ChildProcess> daemon_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace orvanta::engine {
 
@@ -20,6 +21,9 @@ struct TimeLimits {
   int openTimeoutMs = 10000;
   // No byte for this long from a server that is streaming: the connection is dead.
   int readStallMs = 6000;
+  // The proxy setting travels with the limits: every connection needs both. Empty: the
+  // proxy environment variables (engine/input/proxy.h decides per address).
+  std::string proxy;
 
   bool operator==(const TimeLimits&) const = default;
 

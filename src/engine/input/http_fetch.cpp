@@ -1,5 +1,7 @@
 #include "engine/input/http_fetch.h"
 
+#include "engine/input/proxy.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -36,9 +38,14 @@ FetchResult HttpFetcher::get(const std::string& url, std::size_t maxBytes, const
     out.error = BASS_OK;
     return out;
   }
+  const ProxyChoice proxy = ChooseProxy(url, limits_.proxy);
+  if (proxy.settingInvalid) {
+    out.error = BASS_ERROR_FILEOPEN;  // never around a proxy the user asked for
+    return out;
+  }
   CURL* h = easy_.get();
   curl_easy_reset(h);
-  easy_.setUpRequest(url, limits_.connectTimeoutMs);
+  easy_.setUpRequest(url, limits_.connectTimeoutMs, proxy.proxy ? ProxyUrlWithCredentials(*proxy.proxy) : "");
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpFetcher::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpFetcher::WriteCallback);

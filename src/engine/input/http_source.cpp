@@ -5,6 +5,7 @@
 
 #include "engine/errors.h"
 #include "engine/input/playlist.h"
+#include "engine/input/proxy.h"
 #include "engine/lib/curl/curl_errors.h"
 #include "engine/thread_name.h"
 
@@ -94,8 +95,12 @@ std::string HttpSource::failureReason() const {
   return reason_;
 }
 
-void HttpSource::setUpTransfer() {
-  easy_.setUpRequest(url_, settings_.limits.connectTimeoutMs);
+bool HttpSource::setUpTransfer() {
+  const ProxyChoice proxy = ChooseProxy(url_, settings_.limits.proxy);
+  // Never around a proxy the user asked for.
+  if (proxy.settingInvalid) return false;
+  if (proxy.proxy) shownProxy_ = ShownProxy(*proxy.proxy);
+  easy_.setUpRequest(url_, settings_.limits.connectTimeoutMs, proxy.proxy ? ProxyUrlWithCredentials(*proxy.proxy) : "");
   CURL* h = easy_.get();
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders_.get());
   curl_easy_setopt(h, CURLOPT_HTTP200ALIASES, icyAliases_.get());
@@ -106,11 +111,15 @@ void HttpSource::setUpTransfer() {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpSource::WriteCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError_);
+  return true;
 }
 
 void HttpSource::run() {
   NameThisThread("orv-download");
-  setUpTransfer();
+  if (!setUpTransfer()) {
+    return finishTransfer(BASS_ERROR_FILEOPEN,
+                          "The Proxy setting is not a proxy address (http://host:port or socks5h://host:port).");
+  }
   bool inOutage = false;
   int attempts = 0;  // reconnect attempts in this outage
   Clock::time_point outageStart;
@@ -120,6 +129,19 @@ void HttpSource::run() {
     // Our own stop is no failure, and never a reason to connect again.
     if (stopping()) return finishTransfer(BASS_OK);
     const auto now = Clock::now();
+    if (end.restarted) {
+      // Asked to connect afresh: a new outage whose first attempt goes at once (or as
+      // soon as the network and the listener allow).
+      inOutage = true;
+      attempts = 1;
+      outageStart = now;
+      serverWasDown = false;
+      link_.store(kReconnecting);
+      bool wasHeld = false;
+      if (!waitWhileHeld(wasHeld) || stopping()) return finishTransfer(BASS_OK);
+      if (wasHeld) outageStart = Clock::now();
+      continue;
+    }
     // A connection that played for a while ends the outage before it: the next drop
     // starts again with a prompt retry.
     if (!inOutage || end.refilled || (end.responseAt && now - *end.responseAt >= kSteadyConnection)) {
@@ -183,6 +205,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   curlError_[0] = '\0';
   headerOverflow_ = false;
   paused_ = false;
+  restarted_ = false;
   responseStarted_ = false;
   endless_ = false;
   responseAt_.reset();
@@ -205,6 +228,7 @@ HttpSource::TransferEnd HttpSource::transfer() {
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &end.osErrno);
+  curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &end.connectStatus);
   multi_.detach();
   // libcurl refuses a single header line over its own limit as "out of memory": an
   // oversized head is the server's fault, like our own limit on the whole block.
@@ -218,7 +242,10 @@ HttpSource::TransferEnd HttpSource::transfer() {
   end.delivered = downloaded_.load() != bytesBefore;
   end.responseAt = responseAt_;
   end.refilled = connectionBytes_ >= highMark_.load();
+  end.restarted = restarted_;
   if (stopping()) {
+    end.error = BASS_OK;
+  } else if (restarted_) {
     end.error = BASS_OK;
   } else if (timedOut) {
     end.error = BASS_ERROR_TIMEOUT;
@@ -248,6 +275,13 @@ std::optional<HttpSource::Clock::time_point> HttpSource::nextWait(Clock::time_po
   // Until this connection's headers are in, a silent server gets the connect timeout.
   const bool streaming = streaming_.load();
   const bool live = streaming && responseStarted_;
+  // Only a playing connection is dropped for a new one; a request that comes while this
+  // connection is still being made is answered by it (the network's return releases a
+  // held stream and asks for a new connection at the same moment: one connection, not two).
+  if (takeReconnectRequest() && live && settings_.reconnect.enabled()) {
+    restarted_ = true;
+    return std::nullopt;
+  }
   const auto stallLimit =
       live ? std::chrono::milliseconds(settings_.limits.readStallMs) : settings_.limits.firstByte();
   auto deadline = lastActivity_ + stallLimit;
@@ -289,7 +323,12 @@ std::string HttpSource::describe(const TransferEnd& end) const {
   failure.connectTimeoutMs = settings_.limits.connectTimeoutMs;
   failure.osErrno = end.osErrno;
   failure.curlText = curlError_;
-  return DescribeTransferFailure(failure);
+  failure.proxy = shownProxy_;
+  failure.proxyStatus = end.connectStatus;
+  std::string reason = DescribeTransferFailure(failure);
+  // The details name the way the connection took; never the proxy's password.
+  if (!shownProxy_.empty() && reason.find(shownProxy_) == std::string::npos) reason += " Proxy: " + shownProxy_ + ".";
+  return reason;
 }
 
 void HttpSource::finishTransfer(int error, std::string reason) {

@@ -19,7 +19,9 @@
 // the ring where the new connection's bytes begin. TLS failures and 4xx answers end
 // it (a 404 only after ReconnectPolicy::notFoundMs, see ShouldRetryTransfer). While the
 // listener has paused, attempts wait for Resume, so a pause of any length never
-// uses up the time limit. The waits are ThreadedSource's, so stop() ends them at once.
+// uses up the time limit; the same while the network is down. reconnectNow() ends a
+// wait at once, or drops a playing connection for a new one (the network came back on
+// another route: the old one is most likely dead). The waits are ThreadedSource's, so stop() ends them at once.
 //
 // Stopping: requestStop() marks the stop before anything is woken, so a transfer that
 // a woken wait ends is never taken for a drop; once marked, no connection is made.
@@ -81,6 +83,8 @@ class HttpSource final : public ThreadedSource {
     long osErrno = 0;          // of a failed connect
     std::optional<Clock::time_point> responseAt;
     bool refilled = false;  // brought at least a full buffer (highMark) of audio
+    bool restarted = false;  // ended by reconnectNow()
+    long connectStatus = 0;  // a proxy's answer to CONNECT, 0 when none
   };
 
   void run() override;
@@ -89,7 +93,7 @@ class HttpSource final : public ThreadedSource {
   bool shouldReconnect(const TransferEnd& end, bool notFoundMayHeal) const;
   // The next round's wait for activity, nothing to end the transfer (`timedOut` tells why).
   std::optional<Clock::time_point> nextWait(Clock::time_point headerDeadline, bool& timedOut);
-  void setUpTransfer();
+  bool setUpTransfer();  // false: the proxy setting cannot be used
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   void finishHeaders();
@@ -113,6 +117,8 @@ class HttpSource final : public ThreadedSource {
   std::string refusedStatusLine_;  // the status line of a 4xx/5xx answer
   char curlError_[CURL_ERROR_SIZE] = {};
   bool paused_ = false;
+  bool restarted_ = false;  // reconnectNow() ended this connection
+  std::string shownProxy_;  // the proxy in use, without its password (for the reasons)
   bool responseStarted_ = false;  // the current connection's final headers came
   bool endless_ = false;          // ... without a length (or as ICY)
   std::optional<Clock::time_point> responseAt_;

@@ -48,6 +48,12 @@ class StreamSource {
   virtual void setHighMark(std::size_t bytes) = 0;
   virtual void setHeld(bool held) = 0;
   virtual void setStreaming() = 0;
+  // The system says the network is down: a dropped connection waits for it instead of
+  // using up its attempts (and its outage's clock).
+  virtual void setNetworkDown(bool down) = 0;
+  // Connects again at once: ends a retry wait, or drops the connection under way and
+  // makes a new one (a new outage, so with its whole time limit).
+  virtual void reconnectNow() = 0;
 };
 
 }  // namespace orvanta::engine

@@ -43,15 +43,37 @@ void ThreadedSource::setHeld(bool held) {
   stopCv_.notify_all();
 }
 
+void ThreadedSource::setNetworkDown(bool down) {
+  {
+    std::lock_guard lock(mutex_);
+    networkDown_ = down;
+  }
+  stopCv_.notify_all();
+}
+
+void ThreadedSource::reconnectNow() {
+  {
+    std::lock_guard lock(mutex_);
+    reconnectNow_.store(true);
+  }
+  stopCv_.notify_all();
+  // A connection under way notices it in its next round.
+  wakeTransfer();
+}
+
 bool ThreadedSource::sleepFor(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  return !stopCv_.wait_for(lock, wait, [&] { return stopRequested_.load(); });
+  stopCv_.wait_for(lock, wait, [&] { return stopRequested_.load() || reconnectNow_.load(); });
+  reconnectNow_.store(false);  // the wait it asked to end is over
+  return !stopRequested_.load();
 }
 
 bool ThreadedSource::waitWhileHeld(bool& wasHeld) {
   std::unique_lock lock(mutex_);
-  wasHeld = held_;
-  stopCv_.wait(lock, [&] { return stopRequested_.load() || !held_; });
+  wasHeld = held_ || networkDown_;
+  stopCv_.wait(lock, [&] { return stopRequested_.load() || (!held_ && !networkDown_); });
+  // Once the hold ends the attempt goes at once; a request made meanwhile is that one.
+  if (wasHeld) reconnectNow_.store(false);
   return !stopRequested_.load();
 }
 

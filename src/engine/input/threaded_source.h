@@ -41,6 +41,8 @@ class ThreadedSource : public StreamSource {
   // and the outage's clock, start when the hold ends.
   void setHeld(bool held) final;
   void setStreaming() final { streaming_.store(true); }
+  void setNetworkDown(bool down) final;
+  void reconnectNow() final;
 
  protected:
   // The ring must outlive the source.
@@ -54,9 +56,12 @@ class ThreadedSource : public StreamSource {
   virtual void wakeTransfer() noexcept = 0;
 
   bool stopRequested() const noexcept { return stopRequested_.load(); }
-  // Both false once stopped.
+  // Both false once stopped. sleepFor() ends early on reconnectNow(); waitWhileHeld()
+  // waits while the listener has paused or the network is down (`wasHeld`: it did).
   bool sleepFor(std::chrono::milliseconds wait);
   bool waitWhileHeld(bool& wasHeld);
+  // A reconnectNow() not yet acted on; clears it.
+  bool takeReconnectRequest() noexcept { return reconnectNow_.exchange(false); }
   // The first time the ring held the fill target (for measurements).
   void markFull();
 
@@ -75,6 +80,8 @@ class ThreadedSource : public StreamSource {
  private:
   std::condition_variable stopCv_;  // wakes a retry wait (stop, end of a hold)
   bool held_ = false;
+  bool networkDown_ = false;
+  std::atomic<bool> reconnectNow_{false};
   std::optional<Clock::time_point> firstFullAt_;
   std::atomic<bool> stopRequested_{false};
   std::thread thread_;

@@ -80,6 +80,7 @@ void PlaybackController::Announce() {
 }
 
 void PlaybackController::Play(const QString& url) {
+  playAfterWake_.clear();  // the listener's word comes after the sleep's
   emit releasing();  // a recording belongs to the station it was started on
   engine_.BASS_StreamFree(channel_);
   channel_ = 0;  // nothing to stop or pause while connecting
@@ -134,6 +135,64 @@ void PlaybackController::Play(const QString& url) {
   pauseHeld_ = false;
   running_ = true;
   Announce();
+  CheckNetworkWait();
+}
+
+void PlaybackController::PrepareForSleep(bool sleeping) {
+  if (sleeping) {
+    if (asleep_) return;
+    asleep_ = true;
+    const State now = state();
+    const bool wasPlaying = now == State::Playing || now == State::Buffering || now == State::Connecting;
+    const QString station = url_;
+    if (!wasPlaying) return;
+    // Closes the connection and the device; the buffered audio goes with the stream.
+    Stop();
+    playAfterWake_ = station;
+    CheckNetworkWait();
+    return;
+  }
+  if (!asleep_) return;
+  asleep_ = false;
+  // A paused stream's connection did not live through the sleep: Resume gets a new one.
+  if (channel_ != 0 && pauseHeld_) engine_.ReconnectNow(channel_);
+  PlayAfterWakeWhenReady();
+}
+
+void PlaybackController::PlayAfterWakeWhenReady() {
+  if (playAfterWake_.isEmpty() || asleep_ || quit_) return;
+  if (!networkUp_) {
+    CheckNetworkWait();
+    return;
+  }
+  // From the event loop: Play's waits do not run inside the bus's dispatch.
+  QTimer::singleShot(0, this, [this] {
+    const QString station = playAfterWake_;
+    if (station.isEmpty() || asleep_ || !networkUp_ || quit_) return;
+    Play(station);
+  });
+}
+
+void PlaybackController::SetNetworkAvailable(bool available, bool routeChanged) {
+  const bool cameBack = available && !networkUp_;
+  networkUp_ = available;
+  engine_.SetNetworkAvailable(available);
+  // Paused streams hold their attempts anyway and connect at once on Resume.
+  if (available && (cameBack || routeChanged) && channel_ != 0 && !pauseHeld_) engine_.ReconnectNow(channel_);
+  if (cameBack) PlayAfterWakeWhenReady();
+  CheckNetworkWait();
+}
+
+void PlaybackController::CheckNetworkWait() {
+  bool waiting = false;
+  if (!networkUp_) {
+    const bool reconnecting = channel_ != 0 && !pauseHeld_ && playDepth_ == 0 &&
+                              engine_.BASS_StreamGetFilePosition(channel_, BASS_FILEPOS_CONNECTED) == 2;
+    waiting = !playAfterWake_.isEmpty() || reconnecting;
+  }
+  if (waiting == waitingForNetwork_) return;
+  waitingForNetwork_ = waiting;
+  emit networkWaitChanged(waiting);
 }
 
 bool PlaybackController::PlaySuperseded(int play, int stopsBefore) const {
@@ -270,6 +329,7 @@ void PlaybackController::CheckStreamEnded() {
   ResetTexts();
   emit streamLost();
   Announce();
+  CheckNetworkWait();
 }
 
 void PlaybackController::TogglePause() {
@@ -283,9 +343,11 @@ void PlaybackController::TogglePause() {
     running_ = true;
   }
   Announce();
+  CheckNetworkWait();
 }
 
 void PlaybackController::Stop() {
+  playAfterWake_.clear();
   emit releasing();
   engine_.BASS_ChannelStop(channel_);
   channel_ = 0;  // created with auto-free: the engine releases it once stopped
@@ -295,6 +357,7 @@ void PlaybackController::Stop() {
   running_ = false;
   ResetTexts();
   Announce();
+  CheckNetworkWait();
 }
 
 void PlaybackController::SetVolume(float volume) {

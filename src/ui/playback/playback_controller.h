@@ -64,6 +64,22 @@ class PlaybackController : public QObject {
   // Cancels and joins the creations still running (before the engine goes).
   void EndPendingCreates();
 
+  // ---- the machine's life ----
+  // The system goes to sleep (true) or has woken (false). A station that plays (or is
+  // starting) is let go before the sleep, connection and device closed, and played afresh
+  // at once after the wake: a new connection, nothing buffered before the sleep, the normal
+  // buffering wait. Paused or stopped stays so.
+  void PrepareForSleep(bool sleeping);
+  // What the system says of the network. While it is down a dropped stream holds its
+  // attempts; when it comes back, or the default route changes, a playing stream connects
+  // afresh at once (and a wake that waited for the network plays).
+  void SetNetworkAvailable(bool available, bool routeChanged = false);
+  bool networkAvailable() const { return networkUp_; }
+  // A station should play but waits for the network ("Waiting for the network").
+  bool waitingForNetwork() const { return waitingForNetwork_; }
+  // Looks again whether the stream waits for the network (the window's poll).
+  void CheckNetworkWait();
+
   // ---- volume ----
   // The volume Play gives a new stream; nullopt: Play leaves the stream's own.
   void PresetVolume(std::optional<float> volume) { volume_ = volume; }
@@ -112,6 +128,8 @@ class PlaybackController : public QObject {
   void textsReset();
   // Every Play is out of its waits (also one that ended early): what stood for the wait goes.
   void waitsOver();
+  // waitingForNetwork() changed.
+  void networkWaitChanged(bool waiting);
 
  private:
   struct PendingCreate;
@@ -122,6 +140,7 @@ class PlaybackController : public QObject {
   void Announce();  // changed(), and stateChanged() when the state differs
   void ForgetTags();
   void ResetTexts();  // ForgetTags(), then textsReset()
+  void PlayAfterWakeWhenReady();
 
   AudioEngine& engine_;
   HSTREAM channel_ = 0;
@@ -138,6 +157,10 @@ class PlaybackController : public QObject {
   std::optional<float> volume_;
   State announced_ = State::Stopped;
   QString url_;
+  QString playAfterWake_;  // the station to play once awake (and the network is up)
+  bool asleep_ = false;
+  bool networkUp_ = true;
+  bool waitingForNetwork_ = false;
   TagDisplay tags_;  // what the stream has sent so far, each field the latest value
   QString title_;
   QString stationName_;

@@ -2,6 +2,7 @@
 // on the scripted fake engine.
 #include "ui/playback/playback_controller.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -246,6 +247,102 @@ TEST_F(PlaybackControllerTest, EveryEndOfAStreamResetsTheTexts) {
   controller.CheckStreamEnded();
   EXPECT_EQ(resets, (std::vector<std::string>{"play", "stop", "failed start", "failed start", "play again", "end"}));
   EXPECT_EQ(controller.url(), kUrl);
+}
+
+// ---- sleep, wake and the network ----
+
+// Runs the event loop until nothing more is queued (the wake's Play goes from there).
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST_F(PlaybackControllerTest, ASleepEndsWhatPlaysAndTheWakePlaysItAfreshPausedAndStoppedStay) {
+  const struct {
+    const char* name;
+    std::vector<Cmd> before;
+    State asleep;
+    State awake;
+    std::vector<std::string> creations;  // every StreamCreateURL of the run
+    std::vector<std::string> reconnects;
+  } cases[] = {
+      {"playing", {Cmd::Play}, State::Stopped, State::Playing, {"a", "a"}, {}},
+      {"paused", {Cmd::Play, Cmd::Pause}, State::Paused, State::Paused, {"a"}, {"ReconnectNow(100)"}},
+      {"stopped", {Cmd::Play, Cmd::Stop}, State::Stopped, State::Stopped, {"a"}, {}},
+      {"never played", {}, State::Stopped, State::Stopped, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEngine fake;
+    PlaybackController playback(fake);
+    for (Cmd cmd : c.before) {
+      if (cmd == Cmd::Play) playback.Play(kUrl);
+      if (cmd == Cmd::Pause) playback.TogglePause();
+      if (cmd == Cmd::Stop) playback.Stop();
+    }
+    playback.PrepareForSleep(true);
+    EXPECT_EQ(playback.state(), c.asleep);
+    playback.PrepareForSleep(false);
+    Settle();
+    EXPECT_EQ(playback.state(), c.awake);
+    std::vector<std::string> creations;
+    for (const std::string& call : fake.CallsStartingWith("StreamCreateURL")) {
+      creations.push_back(call.find(kUrl.toStdString()) != std::string::npos ? "a" : call);
+    }
+    EXPECT_EQ(creations, c.creations);
+    EXPECT_EQ(fake.CallsStartingWith("ReconnectNow"), c.reconnects);
+  }
+}
+
+TEST_F(PlaybackControllerTest, AWakeWhileTheNetworkIsDownWaitsForIt) {
+  std::vector<bool> waits;
+  QObject::connect(&controller, &PlaybackController::networkWaitChanged, [&](bool w) { waits.push_back(w); });
+  controller.Play(kUrl);
+  controller.PrepareForSleep(true);
+  controller.SetNetworkAvailable(false);
+  controller.PrepareForSleep(false);
+  Settle();
+  EXPECT_EQ(controller.state(), State::Stopped);
+  EXPECT_TRUE(controller.waitingForNetwork());
+  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL").size(), 1u);
+  controller.SetNetworkAvailable(true);
+  Settle();
+  EXPECT_EQ(controller.state(), State::Playing);
+  EXPECT_FALSE(controller.waitingForNetwork());
+  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL").size(), 2u);
+  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+  // A Stop while waiting is the listener's last word: the network's return plays nothing.
+  controller.PrepareForSleep(true);
+  controller.SetNetworkAvailable(false);
+  controller.PrepareForSleep(false);
+  controller.Stop();
+  controller.SetNetworkAvailable(true);
+  Settle();
+  EXPECT_EQ(controller.state(), State::Stopped);
+  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL").size(), 2u);
+}
+
+TEST_F(PlaybackControllerTest, TheNetworkSteersTheStreamsReconnects) {
+  // The stream reconnects all along (CONNECTED = 2).
+  engine.defaultPasses = {FilePass{100, 100, 2}};
+  std::vector<bool> waits;
+  QObject::connect(&controller, &PlaybackController::networkWaitChanged, [&](bool w) { waits.push_back(w); });
+  controller.Play(kUrl);
+  controller.SetNetworkAvailable(true, true);  // another route while up
+  controller.SetNetworkAvailable(false);
+  EXPECT_TRUE(controller.waitingForNetwork());
+  controller.SetNetworkAvailable(true);
+  EXPECT_FALSE(controller.waitingForNetwork());
+  controller.TogglePause();
+  controller.SetNetworkAvailable(false);
+  EXPECT_FALSE(controller.waitingForNetwork()) << "a paused station waits for nothing";
+  controller.SetNetworkAvailable(true);
+  EXPECT_EQ(engine.CallsStartingWith("SetNetworkAvailable"),
+            (std::vector<std::string>{"SetNetworkAvailable(1)", "SetNetworkAvailable(0)", "SetNetworkAvailable(1)",
+                                      "SetNetworkAvailable(0)", "SetNetworkAvailable(1)"}));
+  // The route change and the return while playing; none while paused.
+  EXPECT_EQ(engine.CallsStartingWith("ReconnectNow"),
+            (std::vector<std::string>{"ReconnectNow(100)", "ReconnectNow(100)"}));
+  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ CurlEasy::CurlEasy() : handle_(curl_easy_init()) {
   if (!handle_) throw std::bad_alloc();
 }
 
-void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs) noexcept {
+void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs, const std::string& proxyUrl) noexcept {
   static const std::string userAgent = std::string("Orvanta/") + build::kVersion;
   CURL* h = handle_.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());  // libcurl copies strings
@@ -35,6 +35,8 @@ void CurlEasy::setUpRequest(const std::string& url, int connectTimeoutMs) noexce
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // The choice is ours (engine/input/proxy.h), so that the rest of the program takes the same way.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.c_str());
 }
 
 }  // namespace orvanta::engine

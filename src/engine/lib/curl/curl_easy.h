@@ -30,8 +30,9 @@ class CurlEasy {
   CURL* get() const noexcept { return handle_.get(); }
 
   // What every transfer of ours asks: `url` over http(s) only (redirects too, at most
-  // kMaxRedirects), HTTP/1.1, certificates checked, HTTP errors as failures, no signals.
-  void setUpRequest(const std::string& url, int connectTimeoutMs) noexcept;
+  // kMaxRedirects), HTTP/1.1, certificates checked, HTTP errors as failures, no signals;
+  // through `proxyUrl` (libcurl's form; empty: directly, whatever the environment says).
+  void setUpRequest(const std::string& url, int connectTimeoutMs, const std::string& proxyUrl) noexcept;
 
   template <typename T>
   CURLcode set(CURLoption option, T value) noexcept {

@@ -90,6 +90,31 @@ std::string DescribeTransferFailure(const TransferFailure& f) {
            " s.";
   }
   if (f.malformed) return "The server's answer is not a valid HTTP response (its headers are too long).";
+  if (!f.proxy.empty()) {
+    // With a proxy, the connection that failed may be the proxy's: say so.
+    const std::string proxy = std::string(f.proxy);
+    if (f.proxyStatus >= 300) {
+      return "The proxy " + proxy + " refused the connection to the station: HTTP " + std::to_string(f.proxyStatus) +
+             (f.proxyStatus == 407 ? " (proxy authentication required)." : ".");
+    }
+    switch (f.result) {
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Proxy not found: the name of the proxy " + proxy + " could not be resolved.";
+      case CURLE_COULDNT_CONNECT:
+        if (f.osErrno == ECONNREFUSED || detail.find("refused") != std::string::npos) {
+          return "The proxy " + proxy + " refused the connection (nothing accepts connections there).";
+        }
+        return "Could not connect to the proxy " + proxy + " (" + detail + ").";
+      case CURLE_PROXY:
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+      case CURLE_GOT_NOTHING:
+        if (f.gotResponse) break;
+        return "The proxy " + proxy + " refused the connection to the station (" + detail + ").";
+      default:
+        break;
+    }
+  }
   switch (f.result) {
     case CURLE_OK:
       return "The server closed the connection.";

@@ -32,6 +32,8 @@ struct TransferFailure {
   int connectTimeoutMs = 0;
   long osErrno = 0;  // the system's error number of a failed connect, 0 when none
   std::string_view curlText = {};  // libcurl's message for it, may be empty
+  std::string_view proxy = {};     // the proxy it went through, shown without password
+  long proxyStatus = 0;            // the proxy's answer to CONNECT (0: none)
 };
 
 // Why the transfer failed, in plain words: host not found, connection refused, the HTTP
