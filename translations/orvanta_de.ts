@@ -352,6 +352,25 @@ Abgelehnt: %3</translation>
     </message>
 </context>
 <context>
+    <name>orvanta::OutputDeviceMenu</name>
+    <message>
+        <source>Output device</source>
+        <translation>Ausgabegerät</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>The output device &quot;%1&quot; is gone: playing on the default device.</source>
+        <translation>Das Ausgabegerät &quot;%1&quot; ist weg: Wiedergabe auf dem Standardgerät.</translation>
+    </message>
+    <message>
+        <source>Playing on the output device &quot;%1&quot; again.</source>
+        <translation>Wiedergabe wieder auf dem Ausgabegerät &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::Program</name>
     <message>
         <source>Orvanta alredy running from this folder!</source>
@@ -909,6 +928,25 @@ verschoben und ein neuer begonnen.</translation>
     <message>
         <source>Title notifications</source>
         <translation>Titel-Benachrichtigungen</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::laptop::LaptopServices</name>
+    <message>
+        <source>Waiting for the network</source>
+        <translation>Warten auf das Netzwerk</translation>
+    </message>
+    <message>
+        <source>Playing a radio station</source>
+        <translation>Ein Radiosender spielt</translation>
+    </message>
+    <message>
+        <source>Closing the stream before the sleep</source>
+        <translation>Stream wird vor dem Ruhezustand geschlossen</translation>
+    </message>
+    <message>
+        <source>Keep the computer awake while playing</source>
+        <translation>Computer beim Abspielen wach halten</translation>
     </message>
 </context>
 </TS>

@@ -357,6 +357,25 @@ Refused: %3</source>
     </message>
 </context>
 <context>
+    <name>orvanta::OutputDeviceMenu</name>
+    <message>
+        <source>Output device</source>
+        <translation>Устройство вывода</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>The output device &quot;%1&quot; is gone: playing on the default device.</source>
+        <translation>Устройство вывода &quot;%1&quot; пропало: звук идёт на устройство по умолчанию.</translation>
+    </message>
+    <message>
+        <source>Playing on the output device &quot;%1&quot; again.</source>
+        <translation>Снова играем на устройстве вывода &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::Program</name>
     <message>
         <source>Orvanta alredy running from this folder!</source>
@@ -916,6 +935,25 @@ and a new one was started.</source>
     <message>
         <source>Title notifications</source>
         <translation>Уведомления о названиях</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::laptop::LaptopServices</name>
+    <message>
+        <source>Waiting for the network</source>
+        <translation>Ожидание сети</translation>
+    </message>
+    <message>
+        <source>Playing a radio station</source>
+        <translation>Играет радиостанция</translation>
+    </message>
+    <message>
+        <source>Closing the stream before the sleep</source>
+        <translation>Закрытие потока перед сном</translation>
+    </message>
+    <message>
+        <source>Keep the computer awake while playing</source>
+        <translation>Не давать компьютеру засыпать во время игры</translation>
     </message>
 </context>
 </TS>

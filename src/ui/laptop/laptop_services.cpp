@@ -7,6 +7,7 @@
 #include "metadata/tag_parser.h"
 #include "settings/settings_file.h"
 #include "ui/desktop_widget/desktop_widget.h"
+#include "ui/language/language.h"
 #include "ui/laptop/sleep_inhibitor.h"
 #include "ui/laptop/system_watch.h"
 #include "ui/main_window/main_window.h"
@@ -101,12 +102,12 @@ void LaptopServices::ShowNetworkWait(bool waiting) {
   // Back to what the info line shows for the stream's title, as after Play's waits.
   const QString title = playback_.title();
   if (window_.lblInfo->text() == waitText_) {
-    window_.lblInfo->setText(title.isEmpty()
-                                 ? TfrmMain::kInfoDesignText
-                                 : QString::fromStdU16String(NowPlayingText(title.toStdU16String())));
+    window_.lblInfo->setText(
+        title.isEmpty() ? TfrmMain::InfoDesignText()
+                        : TranslateCoreText(QString::fromStdU16String(NowPlayingText(title.toStdU16String()))));
   }
   if (window_.frmWidget != nullptr && window_.frmWidget->lblInfoW->text() == waitText_) {
-    window_.frmWidget->lblInfoW->setText(title.isEmpty() ? TfrmMain::kInfoDesignText : title);
+    window_.frmWidget->lblInfoW->setText(title.isEmpty() ? TfrmMain::InfoDesignText() : title);
   }
 }
 

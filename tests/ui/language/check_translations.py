@@ -30,6 +30,7 @@ NOT_SHOWN = {
     "Space",                                  # a key binding reported to the screen reader
     "Orvanta [",                              # the product's name in the About line
     "Notify", "Metadata", "Volume", "D-Bus Interface",  # D-Bus method, property and class-info names
+    "Inhibit", "Close", "State",              # logind, portal and NetworkManager calls and properties
     "Only http and https addresses of up to 2,047 characters are played",  # a D-Bus error for the caller
     "Started", "Title", "Station", "Address", "Played (s)",  # the CSV file's header row
 }

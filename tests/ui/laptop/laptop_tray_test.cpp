@@ -59,7 +59,8 @@ TEST_F(LaptopTrayTest, KeepAwakeJoinsTheAddedItemsBeforeExitAndIsStoredAsInhibit
                            "popSep",          "popPlay",           "popPause",          "popStop",
                            "popSepExtras",    "popRecord",         "popSleepMenu",      "popStationsMenu",
                            "popFindStations", "popImportStations", "popExportStations", "popHistory",
-                           "popNotify",       "popKeepAwake",      "popSep2",           "popExit"}));
+                           "popOutputDeviceMenu", "popNotify",     "popKeepAwake",      "popSep2",
+                           "popExit"}));
     QAction* item = laptop->KeepAwakeAction();
     EXPECT_EQ(item->text(), "Keep the computer awake while playing");
     EXPECT_TRUE(item->isCheckable());
