@@ -54,13 +54,27 @@ TEST_F(LaptopTrayTest, KeepAwakeJoinsTheAddedItemsBeforeExitAndIsStoredAsInhibit
     WriteIni(c.ini);
     Start();
     Attach();
-    EXPECT_EQ(TrayNames(),
-              QStringList({"popHide",         "popResetPOs",       "popWidget",         "popAbout",
-                           "popSep",          "popPlay",           "popPause",          "popStop",
-                           "popSepExtras",    "popRecord",         "popSleepMenu",      "popStationsMenu",
-                           "popFindStations", "popImportStations", "popExportStations", "popHistory",
-                           "popOutputDeviceMenu", "popNotify",     "popKeepAwake",      "popSep2",
-                           "popExit"}));
+    EXPECT_EQ(TrayNames(), QStringList({"popHide",
+                                        "popResetPOs",
+                                        "popWidget",
+                                        "popAbout",
+                                        "popSep",
+                                        "popPlay",
+                                        "popPause",
+                                        "popStop",
+                                        "popSepExtras",
+                                        "popRecord",
+                                        "popSleepMenu",
+                                        "popStationsMenu",
+                                        "popFindStations",
+                                        "popImportStations",
+                                        "popExportStations",
+                                        "popHistory",
+                                        "popOutputDeviceMenu",
+                                        "popNotify",
+                                        "popKeepAwake",
+                                        "popSep2",
+                                        "popExit"}));
     QAction* item = laptop->KeepAwakeAction();
     EXPECT_EQ(item->text(), "Keep the computer awake while playing");
     EXPECT_TRUE(item->isCheckable());
