@@ -1,6 +1,7 @@
 // The history's database: entries back after reopening, the limit, Clear, a damaged file
 // moved aside, a writer killed in the middle of writing, and where the file lives.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,39 +125,42 @@ TEST(HistoryWriter, WritesOffTheCallersThreadAndReadsBackWhatWasStored) {
 TEST(HistoryWriter, AKilledWriterLeavesAReadableDatabase) {
   TempDir dir("orvanta-history");
   const std::string path = (dir / "h.sqlite").string();
+  // The child says through a pipe how many entries it has committed.
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(progress[0]);
     // Writes as fast as it can until it is killed.
     HistoryWriter writer(path, 1'000'000, {});
     for (std::int64_t id = 1;; ++id) {
       writer.Add(Entry(id, std::string(200, 'a' + static_cast<char>(id % 26))));
-      if (id % 50 == 0) writer.Flush();
+      if (id % 50 == 0) {
+        writer.Flush();
+        if (::write(progress[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) ::_exit(1);
+      }
     }
   }
-  // Until the file holds a few hundred entries, then kill -9 in the middle of the writing.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::uintmax_t size = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    size = 0;
-    for (const std::string& file : {path, path + "-wal"}) {
-      std::error_code error;
-      const std::uintmax_t bytes = fs::file_size(file, error);
-      if (!error) size += bytes;
-    }
-    if (size > 400'000) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::close(progress[1]);
+  // Until a few hundred entries are committed, then kill -9 in the middle of the writing.
+  std::int64_t committed = 0;
+  while (committed < 400) {
+    pollfd ready{progress[0], POLLIN, 0};
+    if (::poll(&ready, 1, 30'000) <= 0) break;
+    if (::read(progress[0], &committed, sizeof committed) != static_cast<ssize_t>(sizeof committed)) break;
   }
+  ::close(progress[0]);
   ASSERT_EQ(kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GT(size, 400'000u);
+  ASSERT_GE(committed, 400) << "the writer did not get far";
 
   HistoryStore store;
   const auto opened = store.Open(path);
   EXPECT_TRUE(opened.movedAside.empty()) << "moved aside to " << opened.movedAside;
-  ASSERT_GT(opened.entries.size(), 100u);
+  ASSERT_GE(opened.entries.size(), static_cast<std::size_t>(committed));
   // Every committed entry is whole, and none is missing before the last.
   for (std::size_t i = 0; i < opened.entries.size(); ++i) {
     const auto id = static_cast<std::int64_t>(i + 1);
