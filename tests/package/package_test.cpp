@@ -97,7 +97,7 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
     if (!entry.is_directory()) files.push_back("/" + fs::relative(entry.path(), tree.path()).string());
   }
   std::sort(files.begin(), files.end());
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "/usr/bin/orvanta",
       "/usr/share/applications/" + kAppId + ".desktop",
       "/usr/share/doc/orvanta/changelog.gz",
@@ -106,6 +106,11 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
       "/usr/share/man/man1/orvanta.1.gz",
       "/usr/share/metainfo/" + kAppId + ".metainfo.xml",
   };
+  // With FFmpeg inside: the note that tells lintian it is there on purpose.
+  if (trimmed) {
+    expected.push_back("/usr/share/lintian/overrides/orvanta");
+    std::sort(expected.begin(), expected.end());
+  }
   EXPECT_EQ(files, expected);
   EXPECT_EQ(fs::status(tree / "usr/bin/orvanta").permissions() & fs::perms::all, fs::perms(0755));
 
