@@ -43,6 +43,12 @@ install(FILES ${package_files}/${ORVANTA_APP_ID}.desktop DESTINATION share/appli
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/orvanta.svg DESTINATION share/icons/hicolor/scalable/apps
         RENAME ${ORVANTA_APP_ID}.svg COMPONENT System EXCLUDE_FROM_ALL)
 
+# The static FFmpeg inside the program is deliberate; lintian is told so.
+if(ORVANTA_FFMPEG_TRIMMED)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/package/lintian-overrides DESTINATION share/lintian/overrides
+          RENAME orvanta COMPONENT System EXCLUDE_FROM_ALL)
+endif()
+
 # AppStream: what software centres show. The release date is this version's build day.
 string(TIMESTAMP ORVANTA_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP ORVANTA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

@@ -35,44 +35,12 @@ esac
 
 say() { echo "build-windows-sdk: $*" >&2; }
 
-# Debian's archive has deb-src for the suites the machine already uses; the entry mirrors
-# those (deb822 .sources files and one-line sources.list alike).
-src_list=/etc/apt/sources.list.d/orvanta-deb-src.sources
-have_deb_src() {
-  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
-}
-add_deb_src() {
-  local tmp
-  tmp=$(mktemp)
-  # deb822: every Debian paragraph of type deb, again as deb-src.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$f" != "$src_list" ] || continue
-    awk -v RS= '/(^|\n)Types:[^\n]*(^|[ \t])deb([ \t\n]|$)/ && /URIs:[^\n]*debian/ {
-      out = ""
-      n = split($0, line, "\n")
-      for (i = 1; i <= n; i++) {
-        if (line[i] ~ /^#/) continue
-        if (line[i] ~ /^Types:/) line[i] = "Types: deb-src"
-        out = out line[i] "\n"
-      }
-      print out
-    }' "$f" >>"$tmp"
-  done
-  # One-line format.
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb [^#]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
-    if [ -s "$tmp.list" ]; then cp "$tmp.list" /etc/apt/sources.list.d/orvanta-deb-src.list; fi
-    rm -f "$tmp.list"
-  fi
-  if [ -s "$tmp" ]; then cp "$tmp" "$src_list"; fi
-  rm -f "$tmp"
-  apt-get update -qq
-}
-
-# Source versions from apt; empty when apt knows no sources yet.
-source_version() {
-  apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -V | tail -1
-}
+# deb-src entries, source versions, apt-get source; the FFmpeg parts Linux builds too.
+# shellcheck source=scripts/debian-source.sh
+. "$root/scripts/debian-source.sh"
+# shellcheck source=scripts/ffmpeg-components.sh
+. "$root/scripts/ffmpeg-components.sh"
+shared=("$root/scripts/debian-source.sh" "$root/scripts/ffmpeg-components.sh")
 
 sdk_key() {
   local v all=""
@@ -81,7 +49,7 @@ sdk_key() {
     [ -n "$v" ] || return 1
     all="$all$p=$v;"
   done
-  printf '%s%s' "$all" "$(sha256sum "$self" | cut -c1-64)" | sha256sum | cut -c1-16
+  printf '%s%s' "$all" "$(cat "$self" "${shared[@]}" | sha256sum | cut -c1-64)" | sha256sum | cut -c1-16
 }
 
 if [ "$mode" = prefix ]; then
@@ -124,21 +92,7 @@ if command -v ccache >/dev/null; then
 fi
 run() { nice -n "$niceness" "$@"; }
 
-# Unpacks a source package (Debian's patches applied) once; prints its folder.
-fetch() {
-  local pkg=$1 ver=$2 upstream dir
-  upstream=${ver#*:}
-  upstream=${upstream%-*}
-  dir="$srcdir/$pkg-$upstream"
-  if [ ! -f "$dir/.orvanta-unpacked" ]; then
-    rm -rf "$dir"
-    (cd "$srcdir" && apt-get source -qq "$pkg=$ver" >/dev/null 2>&1) || \
-      { say "apt-get source $pkg=$ver failed"; return 1; }
-    [ -d "$dir" ] || { say "no $dir after apt-get source"; return 1; }
-    touch "$dir/.orvanta-unpacked"
-  fi
-  echo "$dir"
-}
+fetch() { fetch_source "$1" "$2" "$srcdir"; }
 
 # The libraries' own toolchain file (Debian's MinGW-w64, posix threads), with the staging
 # folder to find earlier parts in. Kept here rather than shared, so that the recipes below
@@ -216,21 +170,14 @@ build_curl() {
     -DCURL_USE_LIBSSH2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_UNICODE=ON
 }
 
-# Only what the engine uses: the audio decoders, demuxers and parsers of the stream types it
-# plays, the resampler, and the Ogg muxer with libopus for recording.
+# Only what the engine uses (scripts/ffmpeg-components.sh), as DLLs.
 build_ffmpeg() {
-  local decoders=mp3,mp3float,mp2,mp2float,mp1,mp1float,aac,aac_fixed,aac_latm,vorbis,opus,flac
-  decoders=$decoders,pcm_s16le,pcm_s16be,pcm_s24le,pcm_f32le,pcm_u8,pcm_alaw,pcm_mulaw
-  local demuxers=mp3,aac,ogg,flac,mpegts,mov,wav,loas
-  local parsers=mpegaudio,aac,aac_latm,vorbis,opus,flac
   configure_part ffmpeg "$1/configure" --prefix="$stage" --enable-cross-compile --target-os=mingw32 \
     --arch=x86_64 --cross-prefix=$host- --cc=$host-gcc-posix --cxx=$host-g++-posix \
     --pkg-config=pkg-config --enable-shared --disable-static --disable-programs --disable-doc \
     --disable-debug --disable-autodetect --enable-w32threads --disable-x86asm --disable-network \
     --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc \
-    --disable-everything --enable-libopus --enable-encoder=libopus --enable-muxer=ogg \
-    --enable-decoder=$decoders --enable-demuxer=$demuxers --enable-parser=$parsers \
-    --enable-protocol=file
+    "${ffmpeg_component_options[@]}"
 }
 
 # qtbase for win32-g++ against Debian's host Qt (the same 6.4.2) for moc, rcc and uic.
@@ -264,7 +211,9 @@ build_qt6-base() {
 recipe() {
   local helper=configure_part
   declare -f "build_$1" | grep -q cmake_part && helper=cmake_part
-  { echo "$2"; declare -f "build_$1" "$helper"; cat "$toolchain"; } |
+  # FFmpeg's component list lives in a file of its own.
+  { echo "$2"; declare -f "build_$1" "$helper"; cat "$toolchain"
+    [ "$1" != ffmpeg ] || cat "$root/scripts/ffmpeg-components.sh"; } |
     sha256sum | cut -c1-16
 }
 

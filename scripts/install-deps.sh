@@ -15,6 +15,10 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
   libcurl4-openssl-dev libssl-dev
+  # FFmpeg: built from Debian's source package with only our codecs (scripts/build-ffmpeg.sh:
+  # dpkg-dev for apt-get source, nasm for the codecs' x86 assembly, libopus for recordings);
+  # the system's -dev packages for -DORVANTA_SYSTEM_FFMPEG=ON
+  dpkg-dev nasm libopus-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
   libsqlite3-dev  # the title history

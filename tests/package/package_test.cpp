@@ -79,10 +79,16 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   // Computed from the libraries the program links, plus the platform plugins Qt loads.
   const std::string depends = Field("Depends");
   for (const char* package :
-       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libavcodec59", "libc6", "qt6-qpa-plugins",
-        "libsqlite3-0"}) {
+       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libc6", "qt6-qpa-plugins", "libsqlite3-0"}) {
     EXPECT_NE(depends.find(package), std::string::npos) << package << " missing in: " << depends;
   }
+  // The trimmed FFmpeg is inside the program; only its Opus encoder's library is not.
+  const bool trimmed = ORVANTA_FFMPEG_TRIMMED;
+  for (const char* package : {"libavcodec", "libavformat", "libavutil", "libswresample"}) {
+    EXPECT_EQ(depends.find(package) != std::string::npos, !trimmed)
+        << package << (trimmed ? " named with a static FFmpeg: " : " missing with the system's FFmpeg: ") << depends;
+  }
+  if (trimmed) EXPECT_NE(depends.find("libopus0"), std::string::npos) << "libopus0 missing in: " << depends;
 
   TempDir tree("orvanta-deb-tree");
   ASSERT_TRUE(runProcess({.argv = {"dpkg-deb", "-x", deb_.string(), tree.path().string()}}).ok());
@@ -91,7 +97,7 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
     if (!entry.is_directory()) files.push_back("/" + fs::relative(entry.path(), tree.path()).string());
   }
   std::sort(files.begin(), files.end());
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "/usr/bin/orvanta",
       "/usr/share/applications/" + kAppId + ".desktop",
       "/usr/share/doc/orvanta/changelog.gz",
@@ -100,6 +106,11 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
       "/usr/share/man/man1/orvanta.1.gz",
       "/usr/share/metainfo/" + kAppId + ".metainfo.xml",
   };
+  // With FFmpeg inside: the note that tells lintian it is there on purpose.
+  if (trimmed) {
+    expected.push_back("/usr/share/lintian/overrides/orvanta");
+    std::sort(expected.begin(), expected.end());
+  }
   EXPECT_EQ(files, expected);
   EXPECT_EQ(fs::status(tree / "usr/bin/orvanta").permissions() & fs::perms::all, fs::perms(0755));
 

@@ -57,7 +57,7 @@ std::unique_ptr<OggOpusWriter> OggOpusWriter::Open(const std::filesystem::path& 
     error = "Unsupported audio format for recording.";
     return nullptr;
   }
-  const AVCodec* codec = avcodec_find_encoder_by_name("libopus");
+  const AVCodec* codec = avcodec_find_encoder_by_name(kEncoder);
   if (codec == nullptr) {
     error = "This FFmpeg has no Opus encoder.";
     return nullptr;
@@ -73,7 +73,7 @@ std::unique_ptr<OggOpusWriter> OggOpusWriter::Open(const std::filesystem::path& 
   c->time_base = AVRational{1, kOpusRate};
 
   AVFormatContext* raw = nullptr;
-  int rc = avformat_alloc_output_context2(&raw, nullptr, "ogg", nullptr);
+  int rc = avformat_alloc_output_context2(&raw, nullptr, kMuxer, nullptr);
   if (rc < 0 || raw == nullptr) {
     error = "Cannot set up an Ogg file: " + AvErrorText(rc);
     return nullptr;

@@ -18,6 +18,9 @@ namespace orvanta::engine {
 class OggOpusWriter final : public AudioFileWriter {
  public:
   static constexpr int kBitRate = 128000;
+  // The FFmpeg encoder and muxer it asks for (scripts/ffmpeg-components.sh builds them in).
+  static constexpr const char* kEncoder = "libopus";
+  static constexpr const char* kMuxer = "ogg";
 
   // Null with `error` set when the file cannot be made or the encoder is missing.
   static std::unique_ptr<OggOpusWriter> Open(const std::filesystem::path& path, int sampleRate, int channels,
