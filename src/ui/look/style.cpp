@@ -53,7 +53,7 @@ QPushButton {
 QGroupBox#grpAbout QPushButton { margin-bottom: 2px; }
 QPushButton:hover { border-color: #43a047; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #434951, stop:1 #343940); }
 QPushButton:pressed { background: #262a2f; }
-QPushButton:focus { border-color: #a5d6a7; }
+QPushButton:focus { border-color: #81c784; }
 QPushButton:disabled { color: #747980; border-color: #3a3e44; }
 QGroupBox {
   border: 1px solid #3d4249;
@@ -72,7 +72,7 @@ QListWidget {
   border: 1px solid #3d4249;
   outline: 0;
 }
-QListWidget:focus { border-color: #a5d6a7; }
+QListWidget:focus { border-color: #81c784; }
 QListWidget::item:hover { background: #2b2f35; }
 QListWidget::item:selected { background: #2e7d32; color: #ffffff; }
 QLineEdit {
