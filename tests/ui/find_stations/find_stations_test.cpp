@@ -468,7 +468,8 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
                                QStringLiteral("-"), QStringLiteral("Record"), QStringLiteral("Sleep timer"),
                                QStringLiteral("Stations"), QStringLiteral("Find stations..."),
                                QStringLiteral("Import stations..."), QStringLiteral("Export stations..."),
-                               QStringLiteral("History..."), QStringLiteral("-"), QStringLiteral("Exit")}));
+                               QStringLiteral("History..."), QStringLiteral("Output device"),
+                               QStringLiteral("-"), QStringLiteral("Exit")}));
   QStringList list;
   for (QAction* a : window->popPLaylist->actions())
     list << (a->isSeparator() ? QStringLiteral("-") : a->text());
