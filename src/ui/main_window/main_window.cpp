@@ -410,7 +410,8 @@ void TfrmMain::ShowBufferState() {
       state = tr("Paused");
       break;
   }
-  ProgressBar1->setAccessibleDescription(state);
+  // Only a change: each call sends an event to every accessibility client listening.
+  if (ProgressBar1->accessibleDescription() != state) ProgressBar1->setAccessibleDescription(state);
 }
 
 // ---- the window's own handlers ----

@@ -90,8 +90,11 @@ void InstallAccessibleInterfaces() {
 
 void SetAccessibleText(QWidget* widget, const QString& name, const QString& description) {
   if (widget == nullptr) return;
-  widget->setAccessibleName(name);
-  if (!description.isEmpty()) widget->setAccessibleDescription(description);
+  // Only changes: each call sends an event to every accessibility client listening.
+  if (widget->accessibleName() != name) widget->setAccessibleName(name);
+  if (!description.isEmpty() && widget->accessibleDescription() != description) {
+    widget->setAccessibleDescription(description);
+  }
 }
 
 void NameInnerButtons(QWidget* widget, const QString& name) {
