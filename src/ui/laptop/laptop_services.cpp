@@ -95,14 +95,14 @@ void LaptopServices::FollowState() {
 
 void LaptopServices::ShowNetworkWait(bool waiting) {
   if (waiting) {
-    window_.lblInfo->setText(waitText_);
+    window_.SetInfoText(waitText_);
     if (window_.frmWidget != nullptr) window_.frmWidget->lblInfoW->setText(waitText_);
     return;
   }
   // Back to what the info line shows for the stream's title, as after Play's waits.
   const QString title = playback_.title();
   if (window_.lblInfo->text() == waitText_) {
-    window_.lblInfo->setText(
+    window_.SetInfoText(
         title.isEmpty() ? TfrmMain::InfoDesignText()
                         : TranslateCoreText(QString::fromStdU16String(NowPlayingText(title.toStdU16String()))));
   }

@@ -39,13 +39,17 @@ OutputDeviceMenu::OutputDeviceMenu(TfrmMain& main, OutputDeviceControl* control)
   follow_ = new QTimer(this);
   follow_->setInterval(kFollowEveryMs);
   connect(follow_, &QTimer::timeout, this, [this] { Follow(); });
-  // Only while something plays: an idle program wakes for nothing.
   connect(&main.playback, &PlaybackController::stateChanged, this, [this](PlaybackController::State state) {
-    const bool playing =
-        state == PlaybackController::State::Playing || state == PlaybackController::State::Buffering;
-    if (playing && !follow_->isActive()) follow_->start();
-    if (!playing) follow_->stop();
+    playing_ = state == PlaybackController::State::Playing || state == PlaybackController::State::Buffering;
+    UpdateFollowing();
   });
+}
+
+void OutputDeviceMenu::UpdateFollowing() {
+  // An idle program, or one on the default device, wakes for nothing.
+  const bool follow = playing_ && !Stored().isEmpty();
+  if (follow && !follow_->isActive()) follow_->start();
+  if (!follow) follow_->stop();
 }
 
 QString OutputDeviceMenu::Stored() const {
@@ -91,7 +95,9 @@ void OutputDeviceMenu::Choose(const QString& name) {
     main_.Settings().WriteString("Orvanta", "OutputDevice", name.toStdString());
   } catch (...) {
   }
-  if (control_ != nullptr) control_->SetOutputDevice(name.toStdString());
+  if (control_ == nullptr) return;
+  control_->SetOutputDevice(name.toStdString());
+  UpdateFollowing();
 }
 
 void OutputDeviceMenu::Follow() {
@@ -101,8 +107,9 @@ void OutputDeviceMenu::Follow() {
   const QString text = change == OutputDeviceControl::Change::kFellBack
                            ? tr("The output device \"%1\" is gone: playing on the default device.").arg(name)
                            : tr("Playing on the output device \"%1\" again.").arg(name);
-  main_.lblInfo->setText(text);
+  main_.SetInfoText(text);
   if (main_.frmWidget != nullptr) main_.frmWidget->lblInfoW->setText(text);
+  emit told(text);
 }
 
 }  // namespace orvanta

@@ -23,20 +23,28 @@ class OutputDeviceMenu : public QObject {
   static OutputDeviceMenu* Install(TfrmMain& main);
 
   QMenu* menu() const { return menu_; }
-  // How often the chosen device is looked for while playing, in ms.
-  static constexpr int kFollowEveryMs = 1000;
+  // How often the chosen device is looked for while playing, in ms: the sound server moves
+  // the sound of a vanished device at once, and the info line should say so as soon.
+  static constexpr int kFollowEveryMs = 250;
+
+ signals:
+  // What the info line was told of the device; the title's next poll may overwrite it there.
+  void told(const QString& text);
 
  private:
   OutputDeviceMenu(TfrmMain& main, OutputDeviceControl* control);
   void Fill();
   void Choose(const QString& name);
   void Follow();
+  // Follows only while something plays on a device of the user's choice.
+  void UpdateFollowing();
   QString Stored() const;
 
   TfrmMain& main_;
   OutputDeviceControl* control_;
   QMenu* menu_ = nullptr;
   QTimer* follow_ = nullptr;
+  bool playing_ = false;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "support/pump_until.h"
 #include "ui/dialogs/notices.h"
 #include "ui/main_window/main_window.h"
+#include "ui/output/output_device_menu.h"
 #include "ui/widgets/labels.h"
 
 namespace orvanta {
@@ -93,6 +95,15 @@ TEST(OutputDevice, FollowsTheChoiceAndTheDeviceComingAndGoing) {
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().front()->text(), "Default");
     EXPECT_TRUE(menu->actions().front()->isChecked());
+    // The info line's word on the device: the next title poll may overwrite it there at once.
+    auto* devices = window.findChild<OutputDeviceMenu*>(QStringLiteral("outputDeviceMenu"));
+    ASSERT_NE(devices, nullptr);
+    QStringList told;
+    QObject::connect(devices, &OutputDeviceMenu::told, [&](const QString& text) {
+      told << text;
+      EXPECT_EQ(window.lblInfo->text(), text);
+    });
+    const auto wasTold = [&](const char* words) { return !told.filter(QString::fromUtf8(words)).isEmpty(); };
 
     window.cmdPlay->click();
     ASSERT_NE(window.Channel, 0u);
@@ -131,8 +142,7 @@ TEST(OutputDevice, FollowsTheChoiceAndTheDeviceComingAndGoing) {
     EXPECT_TRUE(
         PumpUntil([&] { return SinksPlayedInto(pulse) == std::vector<std::string>{pulse.sinkName()}; }, 2s))
         << pulse.pactl({"list", "short", "sink-inputs"}).out;
-    EXPECT_TRUE(PumpUntil([&] { return window.lblInfo->text().contains("is gone"); }, 1s))
-        << window.lblInfo->text().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return wasTold("is gone"); }, 1s)) << told.join('|').toStdString();
     EXPECT_EQ(settings.ReadString("Orvanta", "OutputDevice", ""), "Second") << "the choice stays";
 
     // Back again: so is the sound.
@@ -144,7 +154,7 @@ TEST(OutputDevice, FollowsTheChoiceAndTheDeviceComingAndGoing) {
              for (const auto& d : engine.OutputDevices()) listed += "[" + d + "]";
              return listed;
            }();
-    EXPECT_TRUE(window.lblInfo->text().contains("again")) << window.lblInfo->text().toStdString();
+    EXPECT_TRUE(wasTold("again")) << told.join('|').toStdString();
     EXPECT_EQ(window.Channel, channel);
 
     // "Default" again: the first sink.
