@@ -83,7 +83,8 @@ struct Surroundings {
     auto vars = pulse.serverEnv();
     for (auto& var : x.env()) vars.push_back(var);
     vars.insert(vars.end(), {{"WINEPREFIX", (dir.path() / "prefix").string()},
-                             {"WINEDEBUG", "-all"},
+                             // ORVANTA_WINEDEBUG: Wine's own tracing, when a failure needs it.
+                             {"WINEDEBUG", std::getenv("ORVANTA_WINEDEBUG") != nullptr ? std::getenv("ORVANTA_WINEDEBUG") : "-all"},
                              // No Mono or Gecko: nothing here needs them, and their installers would ask.
                              {"WINEDLLOVERRIDES", "mscoree,mshtml="},
                              {"HOME", (dir.path() / "home").string()},
@@ -116,6 +117,12 @@ class WindowsProgram : public ::testing::Test {
         .stderrPath = gWorld->dir.path() / "wineserver.stderr"});
     const RunResult boot = runProcess({.argv = {Wine64().string(), "wineboot", "--init"}, .env = gWorld->env()}, 300s);
     ASSERT_TRUE(boot.ok()) << boot.err;
+    // A crash prints its backtrace into the program's log instead of opening a dialog.
+    const RunResult quiet = runProcess({.argv = {Wine64().string(), "reg", "add", "HKCU\\Software\\Wine\\WineDbg",
+                                                 "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"},
+                                        .env = gWorld->env()},
+                                       120s);
+    ASSERT_TRUE(quiet.ok()) << quiet.err;
   }
 
   static void TearDownTestSuite() {

@@ -88,9 +88,12 @@ std::vector<std::string> Mixer::deviceNames() const {
 
 void Mixer::setDevice(const std::string& name) {
   if (!opened_ || !deviceName_.empty()) return;
-  chosen_ = name;
   const auto names = deviceNames();
-  fellBack_ = !name.empty() && std::find(names.begin(), names.end(), name) == names.end();
+  const bool fellBack = !name.empty() && std::find(names.begin(), names.end(), name) == names.end();
+  // The choice as it stands (the stored one handed over at start): the open device stays.
+  if (name == chosen_ && fellBack == fellBack_) return;
+  chosen_ = name;
+  fellBack_ = fellBack;
   reopen();
 }
 
