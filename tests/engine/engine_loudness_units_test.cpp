@@ -17,7 +17,9 @@ namespace {
 
 constexpr double kBlockSeconds = 4096.0 / 44100.0;  // what the mixer hands over
 
-double Db(double linear) { return 20.0 * std::log10(linear); }
+double Db(double linear) {
+  return 20.0 * std::log10(linear);
+}
 
 struct GainCase {
   std::string name;
@@ -47,7 +49,9 @@ TEST_P(GainTable, SettlesWithinItsLimitsAndMovesSlowly) {
   }
   EXPECT_NEAR(gain.appliedDb(), c.expectDb, 0.01) << c.name;
   ASSERT_EQ(gain.measuredDb().has_value(), c.expectMeasured.has_value()) << c.name;
-  if (c.expectMeasured) EXPECT_NEAR(*gain.measuredDb(), *c.expectMeasured, 0.01) << c.name;
+  if (c.expectMeasured) {
+    EXPECT_NEAR(*gain.measuredDb(), *c.expectMeasured, 0.01) << c.name;
+  }
 }
 
 const double kSilence = -std::numeric_limits<double>::infinity();
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GainCase{"a peak at full scale: cut at once", 6.0, -20.0, 0.0, -1.0, 2.0},
                       GainCase{"silence: the start holds", 4.5, kSilence, kSilence, 4.5, std::nullopt},
                       GainCase{"under the absolute gate", -3.0, -75.0, -60.0, -3.0, std::nullopt},
-                      GainCase{"a remembered start past the limit", 20.0, kSilence, kSilence, 12.0, std::nullopt}),
+                      GainCase{"a remembered start past the limit", 20.0, kSilence, kSilence, 12.0,
+                               std::nullopt}),
     [](const auto& param) {
       std::string name;
       for (const char ch : param.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -74,7 +79,8 @@ TEST(LoudnessGain, BeginsAtTheRememberedGain) {
   // A station remembered at -8 dB plays at -8 dB from its first block: no climb from 0.
   LoudnessGain gain(-8.0);
   EXPECT_DOUBLE_EQ(gain.next(-10.0, 0.1, kBlockSeconds), -8.0);
-  for (double t = 0.0; t < 20.0; t += kBlockSeconds) EXPECT_NEAR(gain.next(-10.0, 0.1, kBlockSeconds), -8.0, 1e-9);
+  for (double t = 0.0; t < 20.0; t += kBlockSeconds)
+    EXPECT_NEAR(gain.next(-10.0, 0.1, kBlockSeconds), -8.0, 1e-9);
   // Not worth remembering before 5 s were measured; then its level.
   LoudnessGain fresh(0.0);
   for (double t = 0.0; t < 4.5; t += kBlockSeconds) fresh.next(-26.0, 0.1, kBlockSeconds);
@@ -142,7 +148,8 @@ std::vector<float> Signal(double seconds, double lufs, bool tone, bool clicks) {
   std::mt19937 random(7);
   std::normal_distribution<float> noise(0.0f, 1.0f);
   for (std::size_t f = 0; f < frames; ++f) {
-    const float s = tone ? static_cast<float>(std::sin(2 * std::numbers::pi * 997.0 * f / 44100.0)) : noise(random);
+    const float s =
+        tone ? static_cast<float>(std::sin(2 * std::numbers::pi * 997.0 * f / 44100.0)) : noise(random);
     out[2 * f] = s;
     out[2 * f + 1] = tone ? s : noise(random);
   }
@@ -191,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelerTable,
                                            LevelCase{"loud_tone", -8.0, true, false, -18.5, -17.5},
                                            // Each click cuts the gain at once; it climbs back
                                            // slowly, so the level stays under the target.
-                                           LevelCase{"quiet_noise_with_clicks", -28.0, false, true, -26.0, -18.0}),
+                                           LevelCase{"quiet_noise_with_clicks", -28.0, false, true, -26.0,
+                                                     -18.0}),
                          [](const auto& param) { return param.param.name; });
 
 TEST(LoudnessLeveler, ReleaseReturnsToUnityAndThenLeavesTheSamplesAlone) {

@@ -7,8 +7,12 @@ namespace orvanta::engine {
 namespace {
 
 // BS.1770: loudness = -0.691 + 10 log10(mean square of the K-weighted channels, summed).
-double EnergyOf(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10.0); }
-double LufsOf(double energy) { return -0.691 + 10.0 * std::log10(energy); }
+double EnergyOf(double lufs) {
+  return std::pow(10.0, (lufs + 0.691) / 10.0);
+}
+double LufsOf(double energy) {
+  return -0.691 + 10.0 * std::log10(energy);
+}
 
 // Averages over the stream so far, then over the last `window` seconds (an exponential
 // average whose weight never falls below the block's share of the window).

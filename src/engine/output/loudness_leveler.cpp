@@ -6,7 +6,9 @@
 
 namespace orvanta::engine {
 namespace {
-float Linear(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+float Linear(double db) {
+  return static_cast<float>(std::pow(10.0, db / 20.0));
+}
 // How far a true peak may lie above the sample peak in decoded audio (6 dB: a sine at 14.7 kHz
 // sampled at its worst phase at 44.1 kHz; lossy codecs cut above ~16-19 kHz).
 constexpr double kInterSampleRoom = 2.0;
@@ -18,7 +20,8 @@ std::unique_ptr<LoudnessLeveler> LoudnessLeveler::Make(int channels, int sampleR
   return std::make_unique<LoudnessLeveler>(std::move(meter), channels, sampleRate, startDb);
 }
 
-LoudnessLeveler::LoudnessLeveler(std::unique_ptr<LoudnessMeter> meter, int channels, int sampleRate, double startDb)
+LoudnessLeveler::LoudnessLeveler(std::unique_ptr<LoudnessMeter> meter, int channels, int sampleRate,
+                                 double startDb)
     : meter_(std::move(meter)),
       gain_(startDb),
       channels_(static_cast<std::size_t>(std::max(channels, 1))),
@@ -34,7 +37,8 @@ void LoudnessLeveler::apply(std::span<float> samples) noexcept {
   // The true peak matters only near the ceiling: far below it (the highest gain this block can
   // have times its sample peak, with room for inter-sample peaks) the sample peak will do.
   const double ceiling = std::pow(10.0, LoudnessGainSettings{}.ceilingDbtp / 20.0);
-  const double highest = std::max<double>(from_, std::pow(10.0, (gain_.appliedDb() + LoudnessGainSettings{}.maxRateDbPerS * seconds) / 20.0));
+  const double highest = std::max<double>(
+      from_, std::pow(10.0, (gain_.appliedDb() + LoudnessGainSettings{}.maxRateDbPerS * seconds) / 20.0));
   double peak = block.samplePeak;
   if (highest * peak * kInterSampleRoom > ceiling) peak = meter_->truePeak(samples);
   const double db = gain_.next(block.momentaryLufs, peak, seconds);

@@ -8,6 +8,7 @@
 
 #include "engine/loudness_control.h"
 #include "settings/settings_file.h"
+#include "ui/look/icons.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/menu_group.h"
 
@@ -36,7 +37,8 @@ EvenLoudness::EvenLoudness(TfrmMain& main, LoudnessControl& control) : QObject(&
     settings_ = &main.Settings();
   } catch (...) {
   }
-  popNormalize_ = new QAction(tr("Even out loudness"), main.popTray);
+  popNormalize_ =
+      new QAction(AddedItemPicture(AddedPicture::Loudness), tr("Even out loudness"), main.popTray);
   popNormalize_->setObjectName(QStringLiteral("popNormalize"));
   popNormalize_->setCheckable(true);
   bool on = false;

@@ -26,7 +26,8 @@ class Ebur128Meter final : public LoudnessMeter {
   Block add(std::span<const float> interleaved) noexcept override {
     Block block{-std::numeric_limits<double>::infinity(), 0.0};
     const std::size_t frames = interleaved.size() / channels_;
-    if (frames == 0 || ebur128_add_frames_float(loudness_.state, interleaved.data(), frames) != EBUR128_SUCCESS) {
+    if (frames == 0 ||
+        ebur128_add_frames_float(loudness_.state, interleaved.data(), frames) != EBUR128_SUCCESS) {
       return block;
     }
     ebur128_loudness_momentary(loudness_.state, &block.momentaryLufs);
@@ -41,7 +42,8 @@ class Ebur128Meter final : public LoudnessMeter {
 
   double truePeak(std::span<const float> interleaved) noexcept override {
     const std::size_t frames = interleaved.size() / channels_;
-    if (frames == 0 || ebur128_add_frames_float(peaks_.state, interleaved.data(), frames) != EBUR128_SUCCESS) {
+    if (frames == 0 ||
+        ebur128_add_frames_float(peaks_.state, interleaved.data(), frames) != EBUR128_SUCCESS) {
       return std::numeric_limits<double>::infinity();  // unknown: the gain takes no chance
     }
     double result = 0.0;
@@ -49,7 +51,8 @@ class Ebur128Meter final : public LoudnessMeter {
     for (unsigned c = 0; c < channels_; ++c) {
       double peak = 0.0;
       if (ebur128_prev_true_peak(peaks_.state, c, &peak) == EBUR128_SUCCESS) result = std::max(result, peak);
-      if (ebur128_prev_sample_peak(peaks_.state, c, &peak) == EBUR128_SUCCESS) result = std::max(result, peak);
+      if (ebur128_prev_sample_peak(peaks_.state, c, &peak) == EBUR128_SUCCESS)
+        result = std::max(result, peak);
     }
     return result;
   }
@@ -62,7 +65,9 @@ class Ebur128Meter final : public LoudnessMeter {
 
 }  // namespace
 
-bool LoudnessMeter::Available() noexcept { return true; }
+bool LoudnessMeter::Available() noexcept {
+  return true;
+}
 
 std::unique_ptr<LoudnessMeter> LoudnessMeter::Make(int channels, int sampleRate) {
   if (channels <= 0 || sampleRate <= 0) return nullptr;

@@ -3,8 +3,12 @@
 
 namespace orvanta::engine {
 
-bool LoudnessMeter::Available() noexcept { return false; }
+bool LoudnessMeter::Available() noexcept {
+  return false;
+}
 
-std::unique_ptr<LoudnessMeter> LoudnessMeter::Make(int, int) { return nullptr; }
+std::unique_ptr<LoudnessMeter> LoudnessMeter::Make(int, int) {
+  return nullptr;
+}
 
 }  // namespace orvanta::engine
