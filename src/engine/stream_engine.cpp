@@ -485,6 +485,7 @@ bool StreamEngine::BASS_ChannelStop(DWORD handle) {
     it->second.stream->setState(Stream::State::kStopped);
     mixer_->remove(it->second.stream.get());
     if ((it->second.flags & BASS_STREAM_AUTOFREE) != 0) {
+      keepGainLocked(it->second);
       released = std::move(it->second.stream);
       streams_.erase(it);
     }
