@@ -23,6 +23,8 @@
 //   --shots DIR        PNGs of the screen and of each Orvanta's main window while it plays,
 //                      first round, into DIR
 //   --widget           Orvanta shows its desktop widget (larger spectrum) instead of the window
+//   --normalize        also "Orvanta, loudness evened out" (Normalize=1), beside the same
+//                      program with it off
 // Needs cvlc (Debian vlc-bin, vlc-plugin-base; scripts/install-deps.sh --bench); a player that
 // is not installed is skipped.
 #include <unistd.h>
@@ -443,6 +445,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   bool extra = false;
   bool widget = false;
+  bool normalize = false;
   std::optional<fs::path> baseline;
   std::optional<fs::path> perfDir;
   std::optional<fs::path> shotDir;
@@ -453,6 +456,8 @@ int main(int argc, char** argv) {
       extra = true;
     } else if (arg == "--widget") {
       widget = true;
+    } else if (arg == "--normalize") {
+      normalize = true;
     } else if (arg == "--baseline" && i + 1 < argc) {
       baseline = fs::absolute(argv[++i]);
     } else if (arg == "--perf" && i + 1 < argc) {
@@ -496,6 +501,11 @@ int main(int argc, char** argv) {
   if (baseline) {
     players.push_back({.name = "Orvanta (baseline)",
                        .argv = {install("Orvanta-baseline", "", baseline).string()},
+                       .orvanta = true});
+  }
+  if (normalize) {
+    players.push_back({.name = "Orvanta, loudness evened out",
+                       .argv = {install("Orvanta-normalize", "Normalize=1\n", std::nullopt).string()},
                        .orvanta = true});
   }
   if (OnPath("cvlc")) {

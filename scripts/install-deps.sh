@@ -21,6 +21,7 @@ packages=(
   dpkg-dev nasm libopus-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
+  libebur128-dev  # EBU R128 loudness for "Even out loudness"
   libsqlite3-dev  # the title history
   # translations: lupdate/lrelease and their CMake package; Qt's own texts (dialogs, buttons)
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n

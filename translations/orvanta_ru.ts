@@ -96,6 +96,13 @@
     </message>
 </context>
 <context>
+    <name>orvanta::EvenLoudness</name>
+    <message>
+        <source>Even out loudness</source>
+        <translation>Выравнивать громкость</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::FindStationsWindow</name>
     <message>
         <source>No stations found</source>

@@ -392,8 +392,30 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
     std::lock_guard lock(timesMutex_);
     times_.firstAudible = StreamTimes::Clock::now();
   }
+  // After the spectrum's copy: it shows the station as sent.
+  if (LoudnessLeveler* leveler = leveler_.load(std::memory_order_acquire)) {
+    if (normalize_.load()) {
+      leveler->apply(scratch);
+      leveling_ = true;
+    } else if (leveling_) {
+      leveling_ = leveler->release(scratch);
+    }
+  }
   const float volume = volume_.load();
   for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += scratch[i] * volume;
+}
+
+void Stream::setNormalize(bool on) {
+  if (on && !levelerOwner_) {
+    levelerOwner_ = LoudnessLeveler::Make(settings_.outputChannels, settings_.outputRate, loudnessStartDb_);
+    leveler_.store(levelerOwner_.get(), std::memory_order_release);
+  }
+  normalize_.store(on);
+}
+
+std::optional<double> Stream::measuredGainDb() const {
+  const LoudnessLeveler* leveler = leveler_.load(std::memory_order_acquire);
+  return leveler != nullptr ? leveler->measuredDb() : std::nullopt;
 }
 
 }  // namespace orvanta::engine

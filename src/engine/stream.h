@@ -32,6 +32,7 @@
 #include "engine/input/connection_limits.h"
 #include "engine/input/ogg_links.h"
 #include "engine/input/stream_source.h"
+#include "engine/output/loudness_leveler.h"
 #include "engine/output/mixer.h"
 
 namespace orvanta::engine {
@@ -127,6 +128,12 @@ class Stream final : public PlaybackSource {
   void setNetworkDown(bool down);
   void reconnectNow();
   float volume() const noexcept { return volume_.load(); }
+  // Evening out the loudness, from the caller's thread: the gain (dB) the station starts at,
+  // given before it is switched on; on or off while it plays. Off, the samples pass untouched.
+  void setLoudnessStart(double db) noexcept { loudnessStartDb_ = db; }
+  void setNormalize(bool on);
+  // The gain to start this station at next time; none until enough has been measured.
+  std::optional<double> measuredGainDb() const;
 
   // Recording: the received bytes go to `sink` too (null: no longer). False for HLS,
   // whose segments are not one recordable stream of bytes.
@@ -166,6 +173,14 @@ class Stream final : public PlaybackSource {
   std::atomic<State> state_{State::kStopped};
   std::atomic<float> volume_{1.0f};
   std::atomic<bool> playedOut_{false};
+
+  // Evening out: the leveler is made on the caller's thread when first switched on and kept
+  // until the stream goes; the audio thread reaches it through `leveler_`.
+  double loudnessStartDb_ = 0.0;
+  std::unique_ptr<LoudnessLeveler> levelerOwner_;
+  std::atomic<LoudnessLeveler*> leveler_{nullptr};
+  std::atomic<bool> normalize_{false};
+  bool leveling_ = false;  // audio thread only: the gain has not returned to 1 yet
 
   mutable std::mutex historyMutex_;
   std::array<float, 1024> history_{};  // mono, before volume; ring indexed by historyPos_

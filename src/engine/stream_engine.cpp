@@ -274,7 +274,11 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
   while (nextHandle_ == 0 || streams_.count(nextHandle_) != 0) ++nextHandle_;
   const HSTREAM handle = nextHandle_++;
   if (networkDown_) created.stream->setNetworkDown(true);
-  streams_.emplace(handle, Entry{std::move(created.stream), flags});
+  if (const auto gain = stationGains_.find(text); gain != stationGains_.end()) {
+    created.stream->setLoudnessStart(gain->second);
+  }
+  if (normalize_) created.stream->setNormalize(true);
+  streams_.emplace(handle, Entry{std::move(created.stream), flags, text});
   ok();
   return handle;
 }
@@ -375,6 +379,7 @@ void StreamEngine::reapFinished() {
         s.setState(Stream::State::kStopped);
         if (mixer_) mixer_->remove(&s);
         if ((it->second.flags & BASS_STREAM_AUTOFREE) != 0) {
+          keepGainLocked(it->second);
           done.push_back(std::move(it->second.stream));
           it = streams_.erase(it);
           continue;
@@ -393,6 +398,7 @@ bool StreamEngine::BASS_StreamFree(HSTREAM handle) {
     std::lock_guard lock(mutex_);
     stream = find(handle);
     if (!stream) return false;
+    keepGainLocked(streams_.at(handle));
     streams_.erase(handle);
     if (mixer_) mixer_->remove(stream.get());
   }
@@ -479,6 +485,7 @@ bool StreamEngine::BASS_ChannelStop(DWORD handle) {
     it->second.stream->setState(Stream::State::kStopped);
     mixer_->remove(it->second.stream.get());
     if ((it->second.flags & BASS_STREAM_AUTOFREE) != 0) {
+      keepGainLocked(it->second);
       released = std::move(it->second.stream);
       streams_.erase(it);
     }
@@ -534,6 +541,7 @@ bool StreamEngine::BASS_Free() {
     std::lock_guard lock(mutex_);
     if (!mixer_) return fail(BASS_ERROR_INIT);
     cancelOpeningLocked();  // creations under way end too (Exit while connecting)
+    for (const auto& [handle, entry] : streams_) keepGainLocked(entry);
     streams.swap(streams_);
     mixer = std::move(mixer_);
   }
@@ -560,6 +568,29 @@ bool StreamEngine::ReconnectNow(DWORD handle) {
   if (!stream) return false;
   stream->reconnectNow();
   return ok();
+}
+
+bool StreamEngine::CanNormalize() { return LoudnessMeter::Available(); }
+
+void StreamEngine::SetNormalize(bool on) {
+  std::lock_guard lock(mutex_);
+  normalize_ = on;
+  for (auto& [handle, entry] : streams_) entry.stream->setNormalize(on);
+}
+
+void StreamEngine::SetStationGains(const std::map<std::string, double>& gains) {
+  std::lock_guard lock(mutex_);
+  stationGains_ = gains;
+}
+
+std::map<std::string, double> StreamEngine::StationGains() {
+  std::lock_guard lock(mutex_);
+  for (const auto& [handle, entry] : streams_) keepGainLocked(entry);
+  return stationGains_;
+}
+
+void StreamEngine::keepGainLocked(const Entry& entry) {
+  if (const auto gain = entry.stream->measuredGainDb()) stationGains_[entry.station] = *gain;
 }
 
 void StreamEngine::SetProxy(const std::string& proxy) {

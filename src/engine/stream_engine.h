@@ -27,6 +27,7 @@
 
 #include "engine/analysis/spectrum_analyser.h"
 #include "engine/audio_engine.h"
+#include "engine/loudness_control.h"
 #include "engine/output_device_control.h"
 #include "engine/stream.h"
 
@@ -44,7 +45,7 @@ struct EngineOptions {
   ReconnectPolicy reconnect{};
 };
 
-class StreamEngine final : public AudioEngine, public OutputDeviceControl {
+class StreamEngine final : public AudioEngine, public OutputDeviceControl, public LoudnessControl {
  public:
   StreamEngine();
   explicit StreamEngine(EngineOptions options);
@@ -82,6 +83,11 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   bool ReconnectNow(DWORD handle) override;
   // Before PrepareStream, so that an early connection takes the same way.
   void SetProxy(const std::string& proxy) override;
+  // Evening out the loudness (also before BASS_Init).
+  bool CanNormalize() override;
+  void SetNormalize(bool on) override;
+  void SetStationGains(const std::map<std::string, double>& gains) override;
+  std::map<std::string, double> StationGains() override;
 
   // Not part of the interface: measurements for benchmarks and the command-line tool.
   std::optional<StreamTimes> streamTimes(HSTREAM handle);
@@ -95,6 +101,7 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   struct Entry {
     std::shared_ptr<Stream> stream;
     DWORD flags = 0;
+    std::string station;  // the address it was created with: its loudness is kept under it
   };
   struct Created {
     std::shared_ptr<Stream> stream;
@@ -130,6 +137,8 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   std::shared_ptr<Stream> find(DWORD handle);  // mutex_ held; sets HANDLE when absent
   void release(std::shared_ptr<Stream> stream);
   void reapFinished();
+  // Keeps what the stream has measured as its station's gain (mutex_ held).
+  void keepGainLocked(const Entry& entry);
   bool fail(int code) noexcept;
   bool ok() noexcept;
 
@@ -145,6 +154,8 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl {
   bool playlists_ = false;
   std::string outputDevice_;  // empty: the default
   bool networkDown_ = false;
+  bool normalize_ = false;
+  std::map<std::string, double> stationGains_;  // dB, by station address
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};

@@ -23,8 +23,8 @@
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "test_user.h"
-#include "xvfb_display.h"
 #include "window_titles.h"
+#include "xvfb_display.h"
 
 namespace orvanta::testing {
 namespace {
@@ -78,15 +78,16 @@ TEST_F(DebianPackage, IsNamedAndLaidOutForTheSystemAndPassesTheValidators) {
   EXPECT_EQ(Field("Architecture"), "amd64");
   // Computed from the libraries the program links, plus the platform plugins Qt loads.
   const std::string depends = Field("Depends");
-  for (const char* package :
-       {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libc6", "qt6-qpa-plugins", "libsqlite3-0"}) {
+  for (const char* package : {"libqt6widgets6", "libcurl4", "libsdl2-2.0-0", "libc6", "qt6-qpa-plugins",
+                              "libsqlite3-0", "libebur128-1"}) {
     EXPECT_NE(depends.find(package), std::string::npos) << package << " missing in: " << depends;
   }
   // The trimmed FFmpeg is inside the program; only its Opus encoder's library is not.
   const bool trimmed = ORVANTA_FFMPEG_TRIMMED;
   for (const char* package : {"libavcodec", "libavformat", "libavutil", "libswresample"}) {
     EXPECT_EQ(depends.find(package) != std::string::npos, !trimmed)
-        << package << (trimmed ? " named with a static FFmpeg: " : " missing with the system's FFmpeg: ") << depends;
+        << package << (trimmed ? " named with a static FFmpeg: " : " missing with the system's FFmpeg: ")
+        << depends;
   }
   if (trimmed) EXPECT_NE(depends.find("libopus0"), std::string::npos) << "libopus0 missing in: " << depends;
 

@@ -260,6 +260,21 @@ void FakeEngine::SetNetworkAvailable(bool available) {
   calls.push_back(std::string("SetNetworkAvailable(") + (available ? "1" : "0") + ")");
 }
 
+void FakeEngine::SetNormalize(bool on) {
+  std::lock_guard lock(mutex_);
+  normalize = on;
+}
+
+void FakeEngine::SetStationGains(const std::map<std::string, double>& gains) {
+  std::lock_guard lock(mutex_);
+  stationGains = gains;
+}
+
+std::map<std::string, double> FakeEngine::StationGains() {
+  std::lock_guard lock(mutex_);
+  return stationGains;
+}
+
 bool FakeEngine::ReconnectNow(DWORD handle) {
   std::lock_guard lock(mutex_);
   calls.push_back("ReconnectNow(" + std::to_string(handle) + ")");

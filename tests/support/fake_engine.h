@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/audio_engine.h"
+#include "engine/loudness_control.h"
 
 namespace orvanta::testing {
 
@@ -43,7 +44,7 @@ struct StreamTags {
 // Joins header lines into the NUL-separated layout of BASS_TAG_ICY/HTTP.
 std::string HeaderBlock(const std::vector<std::string>& lines);
 
-class FakeEngine : public AudioEngine {
+class FakeEngine : public AudioEngine, public LoudnessControl {
  public:
   // ---- script ----
   DWORD version = 0x02040F00;
@@ -100,6 +101,14 @@ class FakeEngine : public AudioEngine {
   void CancelPendingCreates() override;
   void SetNetworkAvailable(bool available) override;  // recorded as "SetNetworkAvailable(0|1)"
   bool ReconnectNow(DWORD handle) override;           // recorded as "ReconnectNow(<handle>)"
+
+  // ---- LoudnessControl: kept apart from `calls`, read back as set ----
+  std::optional<bool> normalize;               // the last SetNormalize
+  std::map<std::string, double> stationGains;  // SetStationGains stores, StationGains answers
+  bool CanNormalize() override { return true; }
+  void SetNormalize(bool on) override;
+  void SetStationGains(const std::map<std::string, double>& gains) override;
+  std::map<std::string, double> StationGains() override;
 
  private:
   bool Check(HSTREAM handle);  // sets lastError; true when the handle is alive

@@ -325,6 +325,17 @@ void DrawSpeaker(QPainter& p) {
   p.drawArc(QRectF(10, 4.5, 11, 15), -60 * 16, 120 * 16);
 }
 
+void DrawLoudness(QPainter& p) {
+  // Level bars of uneven heights brought to one line.
+  const qreal heights[] = {8, 15, 5, 12};
+  for (int i = 0; i < 4; ++i) {
+    const qreal h = heights[i];
+    Fill(p, RoundRect(QRectF(3 + i * 4.8, 21 - h, 3.4, h), 1), kPaper);
+  }
+  p.setPen(QPen(kBlue, 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(2, 11), QPointF(22, 11));
+}
+
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
   p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -390,6 +401,8 @@ QIcon AddedItemPicture(AddedPicture which) {
       return Drawn(DrawApplication);
     case AddedPicture::Speaker:
       return Drawn(DrawSpeaker);
+    case AddedPicture::Loudness:
+      return Drawn(DrawLoudness, Badge::Check);
   }
   return {};
 }

@@ -23,6 +23,7 @@
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/find_stations/station_directory_actions.h"
 #include "ui/history/install_history.h"
+#include "ui/output/even_loudness.h"
 #include "ui/output/output_device_menu.h"
 #include "ui/look/icons.h"
 #include "ui/widgets/menu_group.h"
@@ -351,6 +352,8 @@ void TfrmMain::BuildTrayAndMenus() {
   InstallTitleHistory(*this);
   // Where the sound goes: the tray's "Output device" submenu.
   OutputDeviceMenu::Install(*this);
+  // How loud it plays: "Even out loudness" beside it.
+  EvenLoudness::Install(*this);
 }
 
 }  // namespace orvanta

@@ -268,7 +268,7 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
               QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay", "popPause",
                            "popStop", "popSepExtras", "popRecord", "popSleepMenu", "popStationsMenu",
                            "popFindStations", "popImportStations", "popExportStations", "popHistory",
-                           "popOutputDeviceMenu", "popNotify", "popSep2", "popExit"}));
+                           "popOutputDeviceMenu", "popNormalize", "popNotify", "popSep2", "popExit"}));
     QAction* item = integration->NotifyAction();
     EXPECT_EQ(item->text(), "Title notifications");
     EXPECT_TRUE(item->isCheckable());
@@ -285,7 +285,8 @@ TEST_F(DesktopIntegrationTest, TitleNotificationsIsOneGroupInTheTrayMenuAndStore
   EXPECT_EQ(names, QStringList({"popHide", "popResetPOs", "popWidget", "popAbout", "popSep", "popPlay",
                                 "popPause", "popStop", "popSepExtras", "popRecord", "popSleepMenu",
                                 "popStationsMenu", "popFindStations", "popImportStations", "popExportStations",
-                                "popHistory", "popOutputDeviceMenu", "popSep2", "popExit"}));
+                                "popHistory", "popOutputDeviceMenu", "popNormalize", "popSep2",
+                                "popExit"}));
 }
 
 }  // namespace

@@ -469,7 +469,7 @@ TEST_F(FindStationsTest, MenusGainOneGroupAndCtrlFOpensTheWindow) {
                                QStringLiteral("Stations"), QStringLiteral("Find stations..."),
                                QStringLiteral("Import stations..."), QStringLiteral("Export stations..."),
                                QStringLiteral("History..."), QStringLiteral("Output device"),
-                               QStringLiteral("-"), QStringLiteral("Exit")}));
+                               QStringLiteral("Even out loudness"), QStringLiteral("-"), QStringLiteral("Exit")}));
   QStringList list;
   for (QAction* a : window->popPLaylist->actions())
     list << (a->isSeparator() ? QStringLiteral("-") : a->text());

@@ -71,6 +71,7 @@ TEST_F(LaptopTrayTest, KeepAwakeJoinsTheAddedItemsBeforeExitAndIsStoredAsInhibit
                                         "popExportStations",
                                         "popHistory",
                                         "popOutputDeviceMenu",
+                                        "popNormalize",
                                         "popNotify",
                                         "popKeepAwake",
                                         "popSep2",

@@ -80,6 +80,7 @@ TEST_F(ShellTest, TrayMenuHasItsItemsInOrderWithTheirPictures) {
               {"popExportStations", "Export stations...", -1},
               {"popHistory", "History...", -1},
               {"popOutputDeviceMenu", "Output device", -1},
+              {"popNormalize", "Even out loudness", -1},
               {"popSep2", "", 0},
               {"popExit", "Exit", 6}});
   ExpectMenu(w.popPLaylist, w.imglist32,
