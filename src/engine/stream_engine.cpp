@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -27,11 +28,12 @@ constexpr int kMaxOpenAttempts = 12;  // connections per BASS_StreamCreateURL, l
 
 constexpr DWORD kFftSizeMask = 0x8000000F;  // the size bits of a BASS_DATA_FFT request
 
-// The calling thread's last error, and why its last creation failed.
+// The calling thread's last error.
 thread_local int tLastError = BASS_OK;
-thread_local std::string tCreateReason;
-// The addresses a station list named, as its entries were tried.
-thread_local std::vector<AudioEngine::Attempt> tCreateAttempts;
+// The notes of the creation running on this thread. Only plain values are thread_local
+// here: MinGW runs the destructors of thread_local objects after their storage has been
+// freed when a thread ends, which corrupts the heap.
+thread_local CreateNotes* tNotes = nullptr;
 // The prepared creation's thread: it may connect before BASS_Init, and follows station
 // lists as the program asks for.
 thread_local bool tPreparing = false;
@@ -142,11 +144,11 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
                                          int& attempts, std::uint64_t generation, Clock::time_point deadline,
                                          bool hls) {
   if (!IsHttpUrl(url)) {
-    tCreateReason = "Only http: and https: addresses can be played.";
+    tNotes->reason = "Only http: and https: addresses can be played.";
     return {nullptr, BASS_ERROR_ILLPARAM};
   }
   if (++attempts > kMaxOpenAttempts) {
-    tCreateReason = "Too many playlists and addresses to follow.";
+    tNotes->reason = "Too many playlists and addresses to follow.";
     return {nullptr, BASS_ERROR_FILEFORM};
   }
 
@@ -164,7 +166,7 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
     playlists = playlists_ || tPreparing;
   }
   if (const int result = hls ? stream->connectHls() : stream->connect(); result != BASS_OK) {
-    tCreateReason = stream->failureReason();
+    tNotes->reason = stream->failureReason();
     return {nullptr, result};
   }
   // HLS plays whether or not station lists are followed; a list is only read as one.
@@ -175,23 +177,23 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
       return open(url, depth, settings, attempts, generation, deadline, true);
     }
     if (!playlists) {
-      tCreateReason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
+      tNotes->reason = listError != BASS_OK ? stream->failureReason() : "The HLS playlist could not be read.";
       return {nullptr, listError != BASS_OK ? listError : BASS_ERROR_FILEFORM};
     }
     if (depth >= kMaxPlaylistDepth) {
-      tCreateReason = "Playlists nest too deeply.";
+      tNotes->reason = "Playlists nest too deeply.";
       return {nullptr, BASS_ERROR_FILEFORM};
     }
     // A list with no usable entry holds no audio; one cut short says why.
     int lastError = listError != BASS_OK ? listError : BASS_ERROR_FILEFORM;
-    tCreateReason = listError != BASS_OK ? stream->failureReason()
+    tNotes->reason = listError != BASS_OK ? stream->failureReason()
                                          : "The playlist names no station that could be played.";
     // Alternate servers: each entry in turn, all within the one time limit of this creation.
-    std::string lastReason = tCreateReason;
+    std::string lastReason = tNotes->reason;
     bool triedOne = false;
     for (const auto& entry : ParsePlaylist(text)) {
       if (Clock::now() >= deadline) {
-        tCreateAttempts.push_back({entry, "Not tried: the time limit for starting the station had passed."});
+        tNotes->attempts.push_back({entry, "Not tried: the time limit for starting the station had passed."});
         if (!triedOne) {
           lastError = BASS_ERROR_TIMEOUT;
           lastReason = "Timed out: the time limit passed before the playlist's addresses could be tried.";
@@ -199,21 +201,21 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
         continue;
       }
       triedOne = true;
-      const std::size_t listedBefore = tCreateAttempts.size();
+      const std::size_t listedBefore = tNotes->attempts.size();
       Created created = open(entry, depth + 1, settings, attempts, generation, deadline);
       if (created.stream) return created;
       if (created.error == BASS_ERROR_ENDED) return created;  // cancelled: nothing else is tried
       lastError = created.error;
-      lastReason = tCreateReason;
+      lastReason = tNotes->reason;
       // A nested list that was read has listed its own entries.
-      if (tCreateAttempts.size() == listedBefore) tCreateAttempts.push_back({entry, tCreateReason});
+      if (tNotes->attempts.size() == listedBefore) tNotes->attempts.push_back({entry, tNotes->reason});
     }
-    tCreateReason = lastReason;
+    tNotes->reason = lastReason;
     return {nullptr, lastError};
   }
   const int result = stream->openDecoder();
   if (result != BASS_OK) {
-    tCreateReason = stream->failureReason();
+    tNotes->reason = stream->failureReason();
     return {nullptr, result};
   }
   return {std::move(stream), BASS_OK};
@@ -221,8 +223,17 @@ StreamEngine::Created StreamEngine::open(const std::string& url, int depth, cons
 
 HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, void* downloadProc,
                                            void* /*user*/) {
-  tCreateReason.clear();
-  tCreateAttempts.clear();
+  CreateNotes notes;
+  tNotes = &notes;
+  // What this creation found is kept for LastCreateFailure on this thread.
+  struct Publish {
+    StreamEngine& engine;
+    CreateNotes& notes;
+    ~Publish() {
+      tNotes = nullptr;
+      engine.keepNotes(std::move(notes));
+    }
+  } publish{*this, notes};
   StreamSettings settings;
   std::uint64_t generation = 0;
   {
@@ -267,7 +278,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
     // Cancelled: whatever the interrupted waits reported, the caller asked for this.
     lock.unlock();
     created.stream.reset();
-    tCreateReason = "Cancelled.";
+    tNotes->reason = "Cancelled.";
     return fail(BASS_ERROR_ENDED), 0;
   }
   if (!created.stream) return fail(created.error), 0;
@@ -299,14 +310,14 @@ void StreamEngine::PrepareStream(const std::u16string& url, DWORD outputRate) {
     prepared->thread = std::thread([this, p, generation] {
       NameThisThread("orv-prepare");
       tPreparing = true;
+      tNotes = &p->notes;
       int attempts = 0;
       try {
         p->result = open(p->url, 0, p->settings, attempts, generation, OpenDeadline(p->settings));
       } catch (const std::exception&) {
         p->result = {nullptr, BASS_ERROR_MEM};
       }
-      p->reason = tCreateReason;
-      p->attempts = tCreateAttempts;
+      tNotes = nullptr;
     });
   } catch (const std::system_error&) {
     return;  // no thread: the first creation connects as usual
@@ -338,8 +349,7 @@ std::optional<StreamEngine::Created> StreamEngine::takePrepared(const std::strin
   prepared->thread.join();
   // A cancelled preparation (a Stop, BASS_Free) leaves the caller's creation to decide.
   if (!matches || prepared->result.error == BASS_ERROR_ENDED) return std::nullopt;
-  tCreateReason = prepared->reason;
-  tCreateAttempts = prepared->attempts;
+  *tNotes = std::move(prepared->notes);
   return std::move(prepared->result);
 }
 
@@ -530,8 +540,22 @@ int StreamEngine::BASS_ErrorGetCode() {
   return tLastError;
 }
 
+void StreamEngine::keepNotes(CreateNotes notes) {
+  std::lock_guard lock(notesMutex_);
+  const auto self = std::this_thread::get_id();
+  std::erase_if(notes_, [&](const auto& kept) { return kept.first == self; });
+  // Creation threads come and go: the latest few are plenty for whoever asks after.
+  if (notes_.size() >= kKeptNotes) notes_.erase(notes_.begin());
+  notes_.emplace_back(self, std::move(notes));
+}
+
 AudioEngine::CreateFailure StreamEngine::LastCreateFailure() {
-  return {tLastError, tCreateReason, tLastError == BASS_OK ? std::vector<Attempt>{} : tCreateAttempts};
+  std::lock_guard lock(notesMutex_);
+  const auto self = std::this_thread::get_id();
+  for (const auto& [thread, notes] : notes_) {
+    if (thread == self) return {tLastError, notes.reason, tLastError == BASS_OK ? std::vector<Attempt>{} : notes.attempts};
+  }
+  return {tLastError, {}, {}};
 }
 
 bool StreamEngine::BASS_Free() {

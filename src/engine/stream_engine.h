@@ -45,6 +45,12 @@ struct EngineOptions {
   ReconnectPolicy reconnect{};
 };
 
+// Why a creation failed, and the addresses a station list named as its entries were tried.
+struct CreateNotes {
+  std::string reason;
+  std::vector<AudioEngine::Attempt> attempts;
+};
+
 class StreamEngine final : public AudioEngine, public OutputDeviceControl, public LoudnessControl {
  public:
   StreamEngine();
@@ -110,14 +116,13 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl, publi
   // A creation begun before BASS_Init on its own thread, with the settings the program
   // will ask for. The first BASS_StreamCreateURL for the same address and settings waits
   // for it and takes its stream; any other first creation cancels it. The thread writes
-  // `result` and `reason`; they are read after it has been joined.
+  // `result` and `notes`; they are read after it has been joined.
   struct Prepared {
     std::string url;
     StreamSettings settings;
     std::thread thread;
     Created result;
-    std::string reason;
-    std::vector<Attempt> attempts;
+    CreateNotes notes;
   };
 
   using Clock = std::chrono::steady_clock;
@@ -141,6 +146,8 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl, publi
   void keepGainLocked(const Entry& entry);
   bool fail(int code) noexcept;
   bool ok() noexcept;
+  // The notes of the calling thread's last creation, for LastCreateFailure.
+  void keepNotes(CreateNotes notes);
 
   const EngineOptions options_;
 
@@ -159,6 +166,10 @@ class StreamEngine final : public AudioEngine, public OutputDeviceControl, publi
   std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SpectrumAnalyser> analyser_;
   std::array<float, SpectrumAnalyser::kBins> spectrum_{};
+
+  static constexpr std::size_t kKeptNotes = 8;
+  std::mutex notesMutex_;
+  std::vector<std::pair<std::thread::id, CreateNotes>> notes_;  // by creating thread, oldest first
 };
 
 }  // namespace orvanta::engine
