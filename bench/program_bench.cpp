@@ -158,6 +158,7 @@ struct Mapping {
   long long rssKiB = 0;
   long long pssKiB = 0;
   long long privateKiB = 0;
+  long long dirtyKiB = 0;  // private and written: relocations, data, heap; the rest can be dropped and read again
 };
 
 std::vector<Mapping> Mappings(pid_t pid, const Sample& threads) {
@@ -194,7 +195,10 @@ std::vector<Mapping> Mappings(pid_t pid, const Sample& threads) {
     if (auto v = value("Rss:")) current->rssKiB += *v;
     if (auto v = value("Pss:")) current->pssKiB += *v;
     if (auto v = value("Private_Clean:")) current->privateKiB += *v;
-    if (auto v = value("Private_Dirty:")) current->privateKiB += *v;
+    if (auto v = value("Private_Dirty:")) {
+      current->privateKiB += *v;
+      current->dirtyKiB += *v;
+    }
   }
   (void)lastSizeKiB;
   (void)threads;
@@ -285,6 +289,7 @@ class Bench {
       // stored on exit (window place, volume) would make the rounds differ.
       const fs::path installed = fs::path(argv[0]).parent_path();
       const fs::path copy = dir_.path() / tag;
+      fs::remove_all(copy);  // --streams: the same round again on the next stream
       fs::copy(installed, copy, fs::copy_options::recursive);
       TestUser::get().giveOwnership(copy);
       argv[0] = (copy / fs::path(argv[0]).filename()).string();
@@ -707,10 +712,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\nOrvanta's memory at the end of its first run, per mapping (KiB; total RSS %lld, PSS %lld):\n\n",
                 totalRss, totalPss);
-    std::printf("| mapping | RSS | PSS | private |\n|---|---|---|---|\n");
+    std::printf("| mapping | RSS | PSS | private | private dirty |\n|---|---|---|---|---|\n");
     for (const Mapping& m : mappings) {
       if (m.rssKiB < 256) continue;
-      std::printf("| %s | %lld | %lld | %lld |\n", m.name.c_str(), m.rssKiB, m.pssKiB, m.privateKiB);
+      std::printf("| %s | %lld | %lld | %lld | %lld |\n", m.name.c_str(), m.rssKiB, m.pssKiB, m.privateKiB, m.dirtyKiB);
     }
   }
   bool allRan = true;
