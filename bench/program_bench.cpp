@@ -22,6 +22,7 @@
 //   --perf DIR         records `perf record -g` of each Orvanta run's playing window into DIR
 //   --shots DIR        PNGs of the screen and of each Orvanta's main window while it plays,
 //                      first round, into DIR
+//   --env NAME=VALUE   sets NAME in the environment of each Orvanta run (repeatable)
 //   --no-peers         Orvanta alone (and the baseline): no VLC, no mpv
 //   --widget           Orvanta shows its desktop widget (larger spectrum) instead of the window
 //   --normalize        also "Orvanta, loudness evened out" (Normalize=1), beside the same
@@ -301,6 +302,9 @@ class Bench {
     options.env.push_back({"HOME", (dir_.path() / "home").string()});
     options.env.push_back({"XDG_CONFIG_HOME", (dir_.path() / "config").string()});
     options.env.push_back({"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()});
+    if (player.orvanta) {
+      for (const auto& [key, value] : orvantaEnv_) options.env.push_back({key, value});
+    }
     options.stderrPath = dir_.path() / (tag + ".stderr");
     TestUser::get().applyTo(options);
 
@@ -400,6 +404,7 @@ class Bench {
   const fs::path& folder() const { return dir_.path(); }
   void setSeconds(int seconds) { seconds_ = seconds; }
   void setMeasureStopped(bool on) { measureStopped_ = on; }
+  void addOrvantaEnv(const std::string& key, const std::string& value) { orvantaEnv_.push_back({key, value}); }
 
  private:
   static std::string Slug(std::string name) {
@@ -432,6 +437,7 @@ class Bench {
 
   int seconds_;
   bool measureStopped_ = true;
+  std::vector<std::pair<std::string, std::string>> orvantaEnv_;
   std::optional<fs::path> perfDir_;
   std::optional<fs::path> shotDir_;
   TempDir dir_{"orvanta-program-bench"};
@@ -573,10 +579,13 @@ int main(int argc, char** argv) {
   std::optional<fs::path> perfDir;
   std::optional<fs::path> shotDir;
   std::vector<std::string> positional;
+  std::vector<std::string> orvantaEnv;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--extra") {
       extra = true;
+    } else if (arg == "--env" && i + 1 < argc) {
+      orvantaEnv.push_back(argv[++i]);
     } else if (arg == "--no-peers") {
       peers = false;
     } else if (arg == "--streams") {
@@ -606,6 +615,10 @@ int main(int argc, char** argv) {
   // A station that has been on the air a while has its burst-on-connect backlog ready.
   std::this_thread::sleep_for(6s);
   Bench bench(seconds, perfDir, shotDir);
+  for (const std::string& entry : orvantaEnv) {
+    const auto eq = entry.find('=');
+    bench.addOrvantaEnv(entry.substr(0, eq), eq == std::string::npos ? "" : entry.substr(eq + 1));
+  }
 
   // Each Orvanta has a folder of its own (one running copy per folder).
   auto install = [&](const std::string& name, const std::string& extraSettings,
