@@ -29,7 +29,8 @@
 //                      program with it off
 //   --streams          instead: first sound per kind of stream (Vorbis VBR, Opus, AAC, MP3 32 and
 //                      320 kbit/s), Orvanta against mpv, with and without the server's backlog,
-//                      and a 60 s Orvanta run per stream for dry-outs (seconds default 12, runs 3)
+//                      and a 60 s Orvanta run per stream for dry-outs (seconds default 12, runs 3);
+//                      --only TEXT keeps the streams whose name contains TEXT
 // Needs cvlc (Debian vlc-bin, vlc-plugin-base; scripts/install-deps.sh --bench); a player that
 // is not installed is skipped.
 #include <unistd.h>
@@ -241,6 +242,7 @@ struct Result {
   // Longest silence at the sink between the first audible sample and the end: a dry-out
   // of the player shows as one (the tone itself is never quiet for more than 1 ms).
   double longestGapMs = 0;
+  double longestGapAt = 0;  // its start, seconds after the first audible sample
   std::map<std::string, ThreadFigures> threads;
   std::optional<double> stoppedCpuPercent;
   std::optional<double> stoppedWakeups;
@@ -385,7 +387,10 @@ class Bench {
           return std::abs(static_cast<int>(s)) <= kAudibleSample;
         });
         run = quiet ? run + 1 : 0;
-        longest = std::max(longest, run);
+        if (run > longest) {
+          longest = run;
+          result.longestGapAt = static_cast<double>((it - firstFrame) / kSinkChannels - run + 1) / kSinkRate;
+        }
       }
       result.longestGapMs = static_cast<double>(longest) * 1000.0 / kSinkRate;
     }
@@ -393,10 +398,11 @@ class Bench {
     fs::remove(wav);
     std::fprintf(stderr,
                  "  %-24s round %d: first audio %s ms, CPU %.2f %%, RSS %.1f MiB, %.0f wake-ups/s, sound %.1f s, "
-                 "longest gap %.0f ms%s\n",
+                 "longest gap %.0f ms at %.2f s%s\n",
                  player.name.c_str(), round,
                  result.firstAudibleMs ? std::to_string(static_cast<int>(*result.firstAudibleMs)).c_str() : "n/a",
                  result.cpuPercent, result.peakRssMiB, result.wakeups, result.audibleSeconds, result.longestGapMs,
+                 result.longestGapAt,
                  player.orvanta && measureStopped_ ? (result.stoppedWakeups ? ", stopped" : ", Stop not clicked") : "");
     return result;
   }
@@ -492,7 +498,7 @@ struct StreamRow {
   std::optional<Result> longRun;
 };
 
-int RunStreams(int seconds, int runs, int longSeconds) {
+int RunStreams(int seconds, int runs, int longSeconds, const std::string& only) {
   const std::vector<StreamCase> cases = {
       {"Ogg/Vorbis VBR, 128 kbit/s nominal", IcecastStation::Codec::Vorbis, 128},
       {"Ogg/Opus 64 kbit/s (VBR)", IcecastStation::Codec::Opus, 64},
@@ -511,6 +517,7 @@ int RunStreams(int seconds, int runs, int longSeconds) {
   std::vector<StreamRow> rows;
   for (const bool backlog : {true, false}) {
     for (const StreamCase& c : cases) {
+      if (!only.empty() && c.name.find(only) == std::string::npos) continue;
       IcecastStation station({.toneHz = 1000,
                               .codec = c.codec,
                               .bitrateKbps = c.kbps,
@@ -556,7 +563,7 @@ int RunStreams(int seconds, int runs, int longSeconds) {
     if (!o.empty() && !m.empty()) std::snprintf(ratio, sizeof ratio, "%.2f", Median(o) / Median(m));
     char gap[64] = "–";
     if (row.longRun) {
-      std::snprintf(gap, sizeof gap, "%.0f ms (sound %.1f s)", row.longRun->longestGapMs, row.longRun->audibleSeconds);
+      std::snprintf(gap, sizeof gap, "%.0f ms at %.1f s", row.longRun->longestGapMs, row.longRun->longestGapAt);
     }
     std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.stream.c_str(), row.backlog.c_str(),
                 row.realKbps.empty() ? "–" : row.realKbps.c_str(), Figure(row.orvanta, first, 0).c_str(),
@@ -580,10 +587,13 @@ int main(int argc, char** argv) {
   std::optional<fs::path> shotDir;
   std::vector<std::string> positional;
   std::vector<std::string> orvantaEnv;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--extra") {
       extra = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg == "--env" && i + 1 < argc) {
       orvantaEnv.push_back(argv[++i]);
     } else if (arg == "--no-peers") {
@@ -609,7 +619,7 @@ int main(int argc, char** argv) {
   if (!positional.empty()) seconds = std::max(static_cast<int>(kSettle) + 5, std::atoi(positional[0].c_str()));
   if (positional.size() > 1) runs = std::max(1, std::atoi(positional[1].c_str()));
 
-  if (streams) return RunStreams(positional.empty() ? 12 : seconds, positional.size() > 1 ? runs : 3, 60);
+  if (streams) return RunStreams(positional.empty() ? 12 : seconds, positional.size() > 1 ? runs : 3, 60, only);
 
   IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Morvessa - Bench Tone"});
   // A station that has been on the air a while has its burst-on-connect backlog ready.
