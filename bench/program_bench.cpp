@@ -22,9 +22,15 @@
 //   --perf DIR         records `perf record -g` of each Orvanta run's playing window into DIR
 //   --shots DIR        PNGs of the screen and of each Orvanta's main window while it plays,
 //                      first round, into DIR
+//   --env NAME=VALUE   sets NAME in the environment of each Orvanta run (repeatable)
+//   --no-peers         Orvanta alone (and the baseline): no VLC, no mpv
 //   --widget           Orvanta shows its desktop widget (larger spectrum) instead of the window
 //   --normalize        also "Orvanta, loudness evened out" (Normalize=1), beside the same
 //                      program with it off
+//   --streams          instead: first sound per kind of stream (Vorbis VBR, Opus, AAC, MP3 32 and
+//                      320 kbit/s), Orvanta against mpv, with and without the server's backlog,
+//                      and a 60 s Orvanta run per stream for dry-outs (seconds default 12, runs 3);
+//                      --only TEXT keeps the streams whose name contains TEXT
 // Needs cvlc (Debian vlc-bin, vlc-plugin-base; scripts/install-deps.sh --bench); a player that
 // is not installed is skipped.
 #include <unistd.h>
@@ -154,6 +160,7 @@ struct Mapping {
   long long rssKiB = 0;
   long long pssKiB = 0;
   long long privateKiB = 0;
+  long long dirtyKiB = 0;  // private and written: relocations, data, heap; the rest can be dropped and read again
 };
 
 std::vector<Mapping> Mappings(pid_t pid, const Sample& threads) {
@@ -190,7 +197,10 @@ std::vector<Mapping> Mappings(pid_t pid, const Sample& threads) {
     if (auto v = value("Rss:")) current->rssKiB += *v;
     if (auto v = value("Pss:")) current->pssKiB += *v;
     if (auto v = value("Private_Clean:")) current->privateKiB += *v;
-    if (auto v = value("Private_Dirty:")) current->privateKiB += *v;
+    if (auto v = value("Private_Dirty:")) {
+      current->privateKiB += *v;
+      current->dirtyKiB += *v;
+    }
   }
   (void)lastSizeKiB;
   (void)threads;
@@ -229,6 +239,10 @@ struct Result {
   double pssMiB = 0;
   double wakeups = 0;
   double audibleSeconds = 0;
+  // Longest silence at the sink between the first audible sample and the end: a dry-out
+  // of the player shows as one (the tone itself is never quiet for more than 1 ms).
+  double longestGapMs = 0;
+  double longestGapAt = 0;  // its start, seconds after the first audible sample
   std::map<std::string, ThreadFigures> threads;
   std::optional<double> stoppedCpuPercent;
   std::optional<double> stoppedWakeups;
@@ -278,6 +292,7 @@ class Bench {
       // stored on exit (window place, volume) would make the rounds differ.
       const fs::path installed = fs::path(argv[0]).parent_path();
       const fs::path copy = dir_.path() / tag;
+      fs::remove_all(copy);  // --streams: the same round again on the next stream
       fs::copy(installed, copy, fs::copy_options::recursive);
       TestUser::get().giveOwnership(copy);
       argv[0] = (copy / fs::path(argv[0]).filename()).string();
@@ -289,6 +304,9 @@ class Bench {
     options.env.push_back({"HOME", (dir_.path() / "home").string()});
     options.env.push_back({"XDG_CONFIG_HOME", (dir_.path() / "config").string()});
     options.env.push_back({"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()});
+    if (player.orvanta) {
+      for (const auto& [key, value] : orvantaEnv_) options.env.push_back({key, value});
+    }
     options.stderrPath = dir_.path() / (tag + ".stderr");
     TestUser::get().applyTo(options);
 
@@ -329,7 +347,7 @@ class Bench {
     result.ran = child.running();
     if (result.ran && player.orvanta && round == 1) result.mappings = Mappings(pid, *last);
     if (perf) perf->waitFor(10s);
-    if (result.ran && player.orvanta) MeasureStopped(pid, result);
+    if (result.ran && player.orvanta && measureStopped_) MeasureStopped(pid, result);
     if (!result.ran) std::fprintf(stderr, "%s ended early:\n%s\n", player.name.c_str(), child.readStderr().c_str());
     child.terminate();
     pulse_.stopRecording();
@@ -360,18 +378,39 @@ class Bench {
     });
     // A sine is above the mark for most of its period; report seconds of sound, roughly.
     result.audibleSeconds = static_cast<double>(audible) / kSinkChannels / kSinkRate;
+    if (first != samples.end()) {
+      const auto firstFrame = samples.begin() + (first - samples.begin()) / kSinkChannels * kSinkChannels;
+      std::ptrdiff_t run = 0;
+      std::ptrdiff_t longest = 0;
+      for (auto it = firstFrame; it + kSinkChannels <= playedEnd; it += kSinkChannels) {
+        const bool quiet = std::all_of(it, it + kSinkChannels, [](int16_t s) {
+          return std::abs(static_cast<int>(s)) <= kAudibleSample;
+        });
+        run = quiet ? run + 1 : 0;
+        if (run > longest) {
+          longest = run;
+          result.longestGapAt = static_cast<double>((it - firstFrame) / kSinkChannels - run + 1) / kSinkRate;
+        }
+      }
+      result.longestGapMs = static_cast<double>(longest) * 1000.0 / kSinkRate;
+    }
     if (shotDir_ && round == 1) fs::copy_file(wav, *shotDir_ / wav.filename(), fs::copy_options::overwrite_existing);
     fs::remove(wav);
     std::fprintf(stderr,
-                 "  %-24s round %d: first audio %s ms, CPU %.2f %%, RSS %.1f MiB, %.0f wake-ups/s, sound %.1f s%s\n",
+                 "  %-24s round %d: first audio %s ms, CPU %.2f %%, RSS %.1f MiB, %.0f wake-ups/s, sound %.1f s, "
+                 "longest gap %.0f ms at %.2f s%s\n",
                  player.name.c_str(), round,
                  result.firstAudibleMs ? std::to_string(static_cast<int>(*result.firstAudibleMs)).c_str() : "n/a",
-                 result.cpuPercent, result.peakRssMiB, result.wakeups, result.audibleSeconds,
-                 player.orvanta ? (result.stoppedWakeups ? ", stopped" : ", Stop not clicked") : "");
+                 result.cpuPercent, result.peakRssMiB, result.wakeups, result.audibleSeconds, result.longestGapMs,
+                 result.longestGapAt,
+                 player.orvanta && measureStopped_ ? (result.stoppedWakeups ? ", stopped" : ", Stop not clicked") : "");
     return result;
   }
 
   const fs::path& folder() const { return dir_.path(); }
+  void setSeconds(int seconds) { seconds_ = seconds; }
+  void setMeasureStopped(bool on) { measureStopped_ = on; }
+  void addOrvantaEnv(const std::string& key, const std::string& value) { orvantaEnv_.push_back({key, value}); }
 
  private:
   static std::string Slug(std::string name) {
@@ -403,6 +442,8 @@ class Bench {
   }
 
   int seconds_;
+  bool measureStopped_ = true;
+  std::vector<std::pair<std::string, std::string>> orvantaEnv_;
   std::optional<fs::path> perfDir_;
   std::optional<fs::path> shotDir_;
   TempDir dir_{"orvanta-program-bench"};
@@ -438,6 +479,99 @@ std::string Figure(const std::vector<Result>& runs, F get, int decimals) {
   return number(Median(v)) + " (" + number(*lo) + "–" + number(*hi) + ")";
 }
 
+// --streams: first sound per kind of stream, Orvanta against mpv, each stream served by a
+// mount with icecast's default backlog (64 KiB, the station on the air long enough to fill
+// it) and by one that sends none (every byte in real time: the start buffer is waited for
+// in full). Then one longer Orvanta run per stream without backlog, for dry-outs.
+struct StreamCase {
+  std::string name;
+  IcecastStation::Codec codec;
+  int kbps;
+};
+
+struct StreamRow {
+  std::string stream;
+  std::string backlog;
+  std::string realKbps;
+  std::vector<Result> orvanta;
+  std::vector<Result> mpv;
+  std::optional<Result> longRun;
+};
+
+int RunStreams(int seconds, int runs, int longSeconds, const std::string& only) {
+  const std::vector<StreamCase> cases = {
+      {"Ogg/Vorbis VBR, 128 kbit/s nominal", IcecastStation::Codec::Vorbis, 128},
+      {"Ogg/Opus 64 kbit/s (VBR)", IcecastStation::Codec::Opus, 64},
+      {"AAC-LC 48 kbit/s (ADTS)", IcecastStation::Codec::Aac, 48},
+      {"MP3 32 kbit/s", IcecastStation::Codec::Mp3, 32},
+      {"MP3 320 kbit/s", IcecastStation::Codec::Mp3, 320},
+  };
+  Bench bench(seconds, std::nullopt, std::nullopt);
+  bench.setMeasureStopped(false);
+  const fs::path folder = bench.folder() / "Orvanta";
+  const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
+  TestUser::get().giveOwnership(folder);
+  const bool haveMpv = OnPath("mpv");
+  if (!haveMpv) std::fprintf(stderr, "mpv not found: Orvanta alone\n");
+
+  std::vector<StreamRow> rows;
+  for (const bool backlog : {true, false}) {
+    for (const StreamCase& c : cases) {
+      if (!only.empty() && c.name.find(only) == std::string::npos) continue;
+      IcecastStation station({.toneHz = 1000,
+                              .codec = c.codec,
+                              .bitrateKbps = c.kbps,
+                              .name = "Bench FM",
+                              .burstBytes = backlog ? std::nullopt : std::optional<int>(0)});
+      StreamRow row{.stream = c.name, .backlog = backlog ? "64 KiB (default)" : "none"};
+      if (backlog) {
+        // Long enough for 64 KiB even at the lowest real rate here (~25 kbit/s).
+        std::this_thread::sleep_for(24s);
+      } else {
+        // What the mount really sends per second (no backlog: all of it in real time).
+        const auto got = runProcess({.argv = {"sh", "-c", "curl -s --max-time 10 " + station.url() + " | wc -c"}});
+        row.realKbps = std::to_string(static_cast<int>(std::lround(std::atof(got.out.c_str()) * 8 / 10 / 1000)));
+      }
+      std::ofstream(folder / "Orvanta.ini") << "[Orvanta]\nAutoPlay=1\nurl=" << station.url()
+                                            << "\n[urls]\nBench FM=" << station.url() << "\n";
+      TestUser::get().giveOwnership(folder);
+      const Player orvanta{.name = "Orvanta", .argv = {program.string()}, .orvanta = true};
+      const Player mpv{.name = "mpv", .argv = {"mpv", "--no-config", "--no-video", "--ao=pulse", station.url()}};
+      std::fprintf(stderr, "%s, backlog %s\n", c.name.c_str(), row.backlog.c_str());
+      bench.setSeconds(seconds);
+      for (int round = 1; round <= runs; ++round) {
+        row.orvanta.push_back(bench.Measure(orvanta, round + 1));
+        if (haveMpv) row.mpv.push_back(bench.Measure(mpv, round + 1));
+      }
+      if (!backlog && longSeconds > 0) {
+        bench.setSeconds(longSeconds);
+        row.longRun = bench.Measure(orvanta, runs + 2);
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+
+  std::printf("\nfirst audible sample at the sink after the process starts, ms: median (min–max) of %d rounds\n\n", runs);
+  std::printf("| stream | backlog | real kbit/s | Orvanta | mpv | Orvanta / mpv | longest gap in %d s (Orvanta) |\n"
+              "|---|---|---|---|---|---|---|\n", longSeconds);
+  for (const StreamRow& row : rows) {
+    auto first = [](const Result& x) { return x.firstAudibleMs; };
+    std::vector<double> o, m;
+    for (const Result& r : row.orvanta) if (r.firstAudibleMs) o.push_back(*r.firstAudibleMs);
+    for (const Result& r : row.mpv) if (r.firstAudibleMs) m.push_back(*r.firstAudibleMs);
+    char ratio[32] = "n/a";
+    if (!o.empty() && !m.empty()) std::snprintf(ratio, sizeof ratio, "%.2f", Median(o) / Median(m));
+    char gap[64] = "–";
+    if (row.longRun) {
+      std::snprintf(gap, sizeof gap, "%.0f ms at %.1f s", row.longRun->longestGapMs, row.longRun->longestGapAt);
+    }
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.stream.c_str(), row.backlog.c_str(),
+                row.realKbps.empty() ? "–" : row.realKbps.c_str(), Figure(row.orvanta, first, 0).c_str(),
+                Figure(row.mpv, first, 0).c_str(), ratio, gap);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,14 +580,26 @@ int main(int argc, char** argv) {
   bool extra = false;
   bool widget = false;
   bool normalize = false;
+  bool streams = false;
+  bool peers = true;
   std::optional<fs::path> baseline;
   std::optional<fs::path> perfDir;
   std::optional<fs::path> shotDir;
   std::vector<std::string> positional;
+  std::vector<std::string> orvantaEnv;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--extra") {
       extra = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--env" && i + 1 < argc) {
+      orvantaEnv.push_back(argv[++i]);
+    } else if (arg == "--no-peers") {
+      peers = false;
+    } else if (arg == "--streams") {
+      streams = true;
     } else if (arg == "--widget") {
       widget = true;
     } else if (arg == "--normalize") {
@@ -473,10 +619,16 @@ int main(int argc, char** argv) {
   if (!positional.empty()) seconds = std::max(static_cast<int>(kSettle) + 5, std::atoi(positional[0].c_str()));
   if (positional.size() > 1) runs = std::max(1, std::atoi(positional[1].c_str()));
 
+  if (streams) return RunStreams(positional.empty() ? 12 : seconds, positional.size() > 1 ? runs : 3, 60, only);
+
   IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Morvessa - Bench Tone"});
   // A station that has been on the air a while has its burst-on-connect backlog ready.
   std::this_thread::sleep_for(6s);
   Bench bench(seconds, perfDir, shotDir);
+  for (const std::string& entry : orvantaEnv) {
+    const auto eq = entry.find('=');
+    bench.addOrvantaEnv(entry.substr(0, eq), eq == std::string::npos ? "" : entry.substr(eq + 1));
+  }
 
   // Each Orvanta has a folder of its own (one running copy per folder).
   auto install = [&](const std::string& name, const std::string& extraSettings,
@@ -508,12 +660,12 @@ int main(int argc, char** argv) {
                        .argv = {install("Orvanta-normalize", "Normalize=1\n", std::nullopt).string()},
                        .orvanta = true});
   }
-  if (OnPath("cvlc")) {
+  if (peers && OnPath("cvlc")) {
     players.push_back({.name = "VLC", .argv = {"cvlc", "--no-video", "--aout=pulse", station.url()}});
-  } else {
+  } else if (peers) {
     std::fprintf(stderr, "cvlc not found (scripts/install-deps.sh --bench): VLC skipped\n");
   }
-  if (OnPath("mpv")) {
+  if (peers && OnPath("mpv")) {
     players.push_back({.name = "mpv", .argv = {"mpv", "--no-config", "--no-video", "--ao=pulse", station.url()}});
   }
   if (extra) {
@@ -583,10 +735,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\nOrvanta's memory at the end of its first run, per mapping (KiB; total RSS %lld, PSS %lld):\n\n",
                 totalRss, totalPss);
-    std::printf("| mapping | RSS | PSS | private |\n|---|---|---|---|\n");
+    std::printf("| mapping | RSS | PSS | private | private dirty |\n|---|---|---|---|---|\n");
     for (const Mapping& m : mappings) {
       if (m.rssKiB < 256) continue;
-      std::printf("| %s | %lld | %lld | %lld |\n", m.name.c_str(), m.rssKiB, m.pssKiB, m.privateKiB);
+      std::printf("| %s | %lld | %lld | %lld | %lld |\n", m.name.c_str(), m.rssKiB, m.pssKiB, m.privateKiB, m.dirtyKiB);
     }
   }
   bool allRan = true;

@@ -158,7 +158,9 @@ IcecastStation::IcecastStation(Options options) : options_(std::move(options)) {
       << xmlEscape(options_.titleCharset) << "</charset>"
       // ffmpeg's icecast output sends no bitrate header, so the mount adds icy-br itself.
       << "<http-headers><header name=\"icy-br\" value=\"" << options_.bitrateKbps
-      << "\" /></http-headers></mount>\n"
+      << "\" /></http-headers>"
+      << (options_.burstBytes ? "<burst-size>" + std::to_string(*options_.burstBytes) + "</burst-size>" : "")
+      << "</mount>\n"
       << "  <security><chroot>0</chroot></security>\n"
       << "</icecast>\n";
   config.close();

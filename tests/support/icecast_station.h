@@ -42,6 +42,9 @@ class IcecastStation {
     std::string titleCharset = "UTF-8";
     // Empty: "/radio" plus the codec's usual extension (.mp3, .ogg, .opus, .aac).
     std::string mount{};
+    // Bytes of backlog the mount sends a new listener at once; empty: icecast's default
+    // (64 KiB), 0: none, every byte arrives in real time.
+    std::optional<int> burstBytes{};
     // Start server and source in the constructor and wait until the mount is live.
     bool start = true;
   };

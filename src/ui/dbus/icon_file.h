@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+
+class QImage;
 
 namespace orvanta::desktop {
 
@@ -7,5 +10,8 @@ namespace orvanta::desktop {
 // servers): written to the user's cache folder. Its absolute path, or empty when it could
 // not be written.
 QString WriteApplicationIconFile();
+
+// `image` as a PNG file's bytes (8-bit RGBA).
+QByteArray PngBytes(const QImage& image);
 
 }  // namespace orvanta::desktop
