@@ -78,6 +78,7 @@ struct Surroundings {
                           .initialTitle = kFirstTitle}};
   fs::path program;  // the unpacked folder from the zip
   std::unique_ptr<ChildProcess> server;
+  std::unique_ptr<ChildProcess> session;  // keeps the desktop and its notification area up
 
   std::vector<std::pair<std::string, std::string>> env() const {
     auto vars = pulse.serverEnv();
@@ -123,6 +124,30 @@ class WindowsProgram : public ::testing::Test {
                                         .env = gWorld->env()},
                                        120s);
     ASSERT_TRUE(quiet.ok()) << quiet.err;
+    // As in a user's session, the shell and its notification area are up before the program
+    // starts: Wine's shell otherwise ends with the last program and starts again with the
+    // next one, and an icon added while it is still starting never reaches the tray.
+#ifdef ORVANTA_SESSION_KEEPER
+    gWorld->session = std::make_unique<ChildProcess>(SpawnOptions{
+        .argv = {Wine64().string(), ORVANTA_SESSION_KEEPER},
+        .env = gWorld->env(),
+        .stderrPath = gWorld->dir.path() / "session.stderr"});
+#else
+    GTEST_FAIL() << "the session keeper was not built: no MinGW-w64 compiler at configure time";
+#endif
+    ASSERT_TRUE(WaitUntil([] { return ShellRunning(); }, 60s, 100ms)) << "Wine's shell did not start";
+  }
+
+  // Whether the prefix's explorer.exe (the desktop and the notification area) runs.
+  static bool ShellRunning() {
+    const std::string prefix = "WINEPREFIX=" + (gWorld->dir.path() / "prefix").string();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string cmdline = readFile(entry.path() / "cmdline");
+      if (cmdline.find("explorer.exe") == std::string::npos) continue;
+      const std::string environ = readFile(entry.path() / "environ");
+      if (environ.find(prefix + '\0') != std::string::npos) return true;
+    }
+    return false;
   }
 
   static void TearDownTestSuite() {
@@ -266,7 +291,8 @@ TEST_F(WindowsProgram, PlaysShowsItsWindowTrayAndAboutBoxAndKeepsItsSettingsInTh
   const WindowGeometry placed = x().windowGeometry(mainWindow);
   EXPECT_NEAR(placed.x, kStoredLeft, 8);
   EXPECT_NEAR(placed.y, kStoredTop, 8);
-  EXPECT_EQ(TrayIcons().size(), traysBefore + 1) << "no icon in the notification area";
+  EXPECT_EQ(TrayIcons().size(), traysBefore + 1) << "no icon in the notification area\n"
+                                                 << readFile(gWorld->dir.path() / "first.stderr");
   x().screenshot(ShotFolder() / "main-window-wine.png");
 
   // The About box opens and carries the stream's title.
