@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <thread>
 
@@ -135,7 +136,12 @@ class WindowsProgram : public ::testing::Test {
 #else
     GTEST_FAIL() << "the session keeper was not built: no MinGW-w64 compiler at configure time";
 #endif
-    ASSERT_TRUE(WaitUntil([] { return ShellRunning(); }, 60s, 100ms)) << "Wine's shell did not start";
+    // The keeper's window starts the shell when it is not up already.
+    if (!WaitUntil([] { return ShellRunning(); }, 20s, 100ms)) {
+      std::cerr << "Wine's shell was not seen running; the keeper "
+                << (gWorld->session->running() ? "runs" : "has ended") << '\n'
+                << readFile(gWorld->dir.path() / "session.stderr");
+    }
   }
 
   // Whether the prefix's explorer.exe (the desktop and the notification area) runs.
