@@ -128,6 +128,9 @@ class WindowsProgram : public ::testing::Test {
     // As in a user's session, the shell and its notification area are up before the program
     // starts: Wine's shell otherwise ends with the last program and starts again with the
     // next one, and an icon added while it is still starting never reaches the tray.
+    // The boot's own session ends once its last program has: a program started while that
+    // session's services are still ending may find no shell at all.
+    WaitUntil([] { return WindowsProcesses() == 0; }, 20s, 100ms);
 #ifdef ORVANTA_SESSION_KEEPER
     gWorld->session = std::make_unique<ChildProcess>(SpawnOptions{
         .argv = {Wine64().string(), ORVANTA_SESSION_KEEPER},
@@ -144,17 +147,19 @@ class WindowsProgram : public ::testing::Test {
     }
   }
 
-  // Whether the prefix's explorer.exe (the desktop and the notification area) runs.
-  static bool ShellRunning() {
-    const std::string prefix = "WINEPREFIX=" + (gWorld->dir.path() / "prefix").string();
+  // The prefix's Windows programs running now whose command line holds `name` (all: empty).
+  static int WindowsProcesses(const std::string& name = {}) {
+    const std::string prefix = "WINEPREFIX=" + (gWorld->dir.path() / "prefix").string() + '\0';
+    int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string cmdline = readFile(entry.path() / "cmdline");
-      if (cmdline.find("explorer.exe") == std::string::npos) continue;
-      const std::string environ = readFile(entry.path() / "environ");
-      if (environ.find(prefix + '\0') != std::string::npos) return true;
+      if (cmdline.find(".exe") == std::string::npos || cmdline.find(name) == std::string::npos) continue;
+      if (readFile(entry.path() / "environ").find(prefix) != std::string::npos) ++count;
     }
-    return false;
+    return count;
   }
+  // Whether the prefix's explorer.exe (the desktop and the notification area) runs.
+  static bool ShellRunning() { return WindowsProcesses("explorer.exe") > 0; }
 
   static void TearDownTestSuite() {
     if (gWorld == nullptr) return;
