@@ -4,10 +4,8 @@
 # On a machine that has the Windows SDK (scripts/build-windows-sdk.sh), the whole program
 # too: scripts/build-windows.sh builds Orvanta.exe, its Windows tests (run here beside the
 # core's) and the portable zip, and the Linux build's windows_program_test (ORVANTA_LINUX_BUILD,
-# default build/) runs Orvanta.exe from that zip under Wine when ORVANTA_WINDOWS_PROGRAM_TEST=1
-# (off by default for now: in a fresh Wine prefix the shell and its notification area do not
-# always come up, and the test then finds no tray icon). ORVANTA_WINDOWS_SDK_BUILD=0 leaves
-# the SDK build out as well.
+# default build/) runs Orvanta.exe from that zip under Wine. ORVANTA_WINDOWS_PROGRAM_TEST=0
+# leaves that test out; ORVANTA_WINDOWS_SDK_BUILD=0 leaves the program's build out as well.
 # Exits non-zero when a build or any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,8 +79,8 @@ kill "$keeper" 2>/dev/null || true
 # Lets the server write the registry out and end before the prefix goes.
 "$wineserver" -w
 
-if [ -n "$zip" ] && [ "${ORVANTA_WINDOWS_PROGRAM_TEST:-0}" != 1 ]; then
-  echo "test-windows: the whole-program test under Wine is left out; ORVANTA_WINDOWS_PROGRAM_TEST=1 runs it"
+if [ -n "$zip" ] && [ "${ORVANTA_WINDOWS_PROGRAM_TEST:-1}" = 0 ]; then
+  echo "test-windows: the whole-program test under Wine is left out (ORVANTA_WINDOWS_PROGRAM_TEST=0)"
 elif [ -n "$zip" ]; then
   linux=${ORVANTA_LINUX_BUILD:-$root/build}
   if [ -x "$linux/tests/windows/windows_program_test" ]; then
