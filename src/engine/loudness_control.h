@@ -13,6 +13,9 @@ class LoudnessControl {
  public:
   virtual ~LoudnessControl() = default;
 
+  // How far a station's gain may go, either way (dB).
+  static constexpr double kMaxStationGainDb = 12.0;
+
   // False where the engine has no loudness measurement (then the calls below do nothing).
   virtual bool CanNormalize() = 0;
   // On: every stream is measured (EBU R128) as it plays and brought toward -18 LUFS by a

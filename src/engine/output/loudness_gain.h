@@ -10,11 +10,13 @@
 // pumping on pauses. Pure arithmetic: the audio thread calls it for every block it plays.
 #include <optional>
 
+#include "engine/loudness_control.h"
+
 namespace orvanta::engine {
 
 struct LoudnessGainSettings {
   double targetLufs = -18.0;
-  double maxGainDb = 12.0;       // either way
+  double maxGainDb = LoudnessControl::kMaxStationGainDb;  // either way
   double ceilingDbtp = -1.0;     // true peak after the gain
   double maxRateDbPerS = 3.0;    // how fast the gain may move (the ceiling's cut excepted)
   double windowSeconds = 10.0;   // what the level is averaged over once the stream is older

@@ -12,6 +12,8 @@ float Linear(double db) {
 // How far a true peak may lie above the sample peak in decoded audio (6 dB: a sine at 14.7 kHz
 // sampled at its worst phase at 44.1 kHz; lossy codecs cut above ~16-19 kHz).
 constexpr double kInterSampleRoom = 2.0;
+// The ceiling as a linear peak, worked out once rather than for every block.
+const double kCeiling = std::pow(10.0, LoudnessGainSettings{}.ceilingDbtp / 20.0);
 }  // namespace
 
 std::unique_ptr<LoudnessLeveler> LoudnessLeveler::Make(int channels, int sampleRate, double startDb) {
@@ -36,7 +38,7 @@ void LoudnessLeveler::apply(std::span<float> samples) noexcept {
   const double seconds = static_cast<double>(frames) / sampleRate_;
   // The true peak matters only near the ceiling: far below it (the highest gain this block can
   // have times its sample peak, with room for inter-sample peaks) the sample peak will do.
-  const double ceiling = std::pow(10.0, LoudnessGainSettings{}.ceilingDbtp / 20.0);
+  const double ceiling = kCeiling;
   const double highest = std::max<double>(
       from_, std::pow(10.0, (gain_.appliedDb() + LoudnessGainSettings{}.maxRateDbPerS * seconds) / 20.0));
   double peak = block.samplePeak;

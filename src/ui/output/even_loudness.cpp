@@ -16,7 +16,7 @@ namespace orvanta {
 namespace {
 
 constexpr char kSection[] = "loudness";
-constexpr double kMaxGainDb = 12.0;
+constexpr double kMaxGainDb = LoudnessControl::kMaxStationGainDb;
 
 std::string GainText(double db) {
   std::string text = QString::number(db, 'f', 1).toStdString();
