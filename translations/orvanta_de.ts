@@ -777,6 +777,10 @@ Abgelehnt: %3</translation>
         <source>Paused</source>
         <translation>Pausiert</translation>
     </message>
+    <message>
+        <source>playing</source>
+        <translation>spielt</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::TfrmPlaylist</name>

@@ -784,6 +784,10 @@ Refused: %3</source>
         <source>Paused</source>
         <translation>Пауза</translation>
     </message>
+    <message>
+        <source>playing</source>
+        <translation>играет</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::TfrmPlaylist</name>

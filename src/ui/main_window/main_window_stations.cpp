@@ -123,7 +123,7 @@ void TfrmMain::MarkPlayingStation() {
     item->setFont(font);
     item->setForeground(mark ? QBrush(kPlayingStationColour) : QBrush());
     item->setData(StationListBox::kPlayingRole, mark ? QVariant(true) : QVariant());
-    item->setData(Qt::AccessibleDescriptionRole, mark ? QStringLiteral("playing") : QVariant());
+    item->setData(Qt::AccessibleDescriptionRole, mark ? QVariant(tr("playing")) : QVariant());
   }
 }
 
