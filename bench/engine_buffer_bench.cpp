@@ -1,10 +1,13 @@
-// What the fill target costs and buys. For several targets (ms of audio) it measures,
-// against a scripted loopback server:
+// What the fill targets cost and buy. For several start targets and rebuffer targets (ms
+// of audio; the output holds for the latter after a dry-out) it measures, against a
+// scripted loopback server:
 //   - the buffering wait after Play on a server that bursts its backlog (as Icecast
 //     and Shoutcast do) and on one that only sends in real time;
 //   - how often playback runs dry on a weak link that stops for GAP ms every 5 s and
-//     then catches up at twice the rate, over 30 s of playback.
+//     then catches up at twice the rate, over 30 s of playback (with the silence that
+//     filled, the holds that ended at the rebuffer target and any reconnects).
 // Usage: engine_buffer_bench [GAP=2500]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,10 +71,19 @@ int main(int argc, char** argv) {
     }
   });
 
-  std::printf("%10s %14s %14s %14s\n", "target ms", "wait, burst", "wait, no burst", "dry-outs/30 s");
-  for (const int target : {500, 1000, 1500, 2000, 3000}) {
-    engine::StreamEngine eng(engine::EngineOptions{
-        .sdlDriver = "dummy", .diskOutputPath = {}, .limits = {.readStallMs = 15000}, .bufferMs = target});
+  struct Targets {
+    int start;
+    int rebuffer;  // equal to start: no hold beyond the start target
+  };
+  std::printf("%9s %11s %14s %14s %14s %9s %10s %10s\n", "start ms", "rebuffer ms", "wait, burst", "wait, no burst",
+              "dry-outs/30 s", "holds", "silence", "reconnects");
+  for (const auto [target, rebuffer] : {Targets{500, 500}, Targets{500, 2000}, Targets{750, 750},
+                                        Targets{750, 2000}, Targets{1000, 2000}, Targets{2000, 2000}}) {
+    engine::StreamEngine eng(engine::EngineOptions{.sdlDriver = "dummy",
+                                                   .diskOutputPath = {},
+                                                   .limits = {.readStallMs = 15000},
+                                                   .bufferMs = target,
+                                                   .rebufferMs = rebuffer});
     if (!eng.BASS_Init(-1, 44100, 0, nullptr, nullptr)) return 1;
     double waits[2] = {};
     const char* paths[2] = {"/burst", "/plain"};
@@ -88,7 +100,9 @@ int main(int argc, char** argv) {
     eng.BASS_ChannelPlay(h, false);
     std::this_thread::sleep_for(std::chrono::seconds(30));
     const auto times = eng.streamTimes(h);
-    std::printf("%10d %12.0f ms %12.0f ms %14u\n", target, waits[0], waits[1], times ? times->underruns : 0u);
+    const engine::StreamTimes t = times.value_or(engine::StreamTimes{});
+    std::printf("%9d %11d %11.0f ms %11.0f ms %14u %9u %7.0f ms %10d\n", target, rebuffer, waits[0], waits[1],
+                t.underruns, t.rebuffers, t.starvedFrames * 1000.0 / std::max(eng.outputRate(), 1), t.reconnects);
     std::fflush(stdout);
     eng.BASS_Free();
   }

@@ -55,9 +55,7 @@ std::string Stream::failureReason() const {
 
 SourceSettings Stream::sourceSettings() {
   SourceSettings s{settings_.limits, settings_.reconnect, openDeadline_, {}};
-  s.silenceMs = [this] {
-    return starvedFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
-  };
+  s.silenceMs = [this] { return drySilenceMs(); };
   return s;
 }
 
@@ -170,10 +168,14 @@ int Stream::openDecoder() {
     return result;
   }
   const StreamFormat format = decoder_->format();
-  const std::size_t nominal = chooseTarget(format);
+  const std::size_t nominal = chooseTarget(format, settings_.bufferMs);
+  const std::size_t nominalRebuffer = chooseTarget(format, rebufferMs());
   target_.store(nominal);
-  bytesPerSecond_.store(static_cast<double>(nominal) * 1000.0 / settings_.bufferMs);
-  source_->setHighMark(nominal);
+  rebufferTarget_.store(nominalRebuffer);
+  bytesPerSecond_.store(static_cast<double>(nominalRebuffer) * 1000.0 / rebufferMs());
+  // The transfer runs ahead to the larger target: a backlog fills it as before, and a hold
+  // can reach it.
+  source_->setHighMark(nominalRebuffer);
   source_->setStreaming();
   {
     std::lock_guard lock(timesMutex_);
@@ -185,10 +187,11 @@ int Stream::openDecoder() {
   decoder_->waitForMeasurement(openDeadline_ + std::chrono::milliseconds(kDecoderGraceMs));
   if (const auto rate = decoder_->measuredBytesPerSecond()) {
     const std::size_t timed = TimedTarget(*rate, settings_.bufferMs);
+    const std::size_t timedRebuffer = TimedTarget(*rate, rebufferMs());
     bytesPerSecond_.store(*rate);
     target_.store(timed);
-    // The transfer may still run ahead of the wait's target while playing, as before.
-    if (timed > nominal) source_->setHighMark(timed);
+    rebufferTarget_.store(timedRebuffer);
+    if (timedRebuffer > nominalRebuffer) source_->setHighMark(timedRebuffer);
   }
   return BASS_OK;
 }
@@ -200,7 +203,7 @@ std::size_t Stream::TimedTarget(double bytesPerSecond, int bufferMs) {
                     kMaxBufferBytes);
 }
 
-std::size_t Stream::chooseTarget(const StreamFormat& format) const {
+std::size_t Stream::chooseTarget(const StreamFormat& format, int bufferMs) const {
   std::int64_t bitsPerSecond = 0;
   if (const auto kbps = source_->icyBitrateKbps()) bitsPerSecond = std::int64_t{*kbps} * 1000;
   if (bitsPerSecond <= 0) bitsPerSecond = format.bitRate;
@@ -209,16 +212,24 @@ std::size_t Stream::chooseTarget(const StreamFormat& format) const {
     bitsPerSecond = std::int64_t{format.sampleRate} * format.channels * 16 * 6 / 10;
   }
   if (bitsPerSecond <= 0) bitsPerSecond = 128000;
-  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * settings_.bufferMs / 1000);
+  const auto bytes = static_cast<std::size_t>(bitsPerSecond / 8 * bufferMs / 1000);
   return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
 }
 
-std::uint64_t Stream::bufferedBytes() const {
+std::uint64_t Stream::heldBytesNoLock() const noexcept {
   // Decoded audio waiting for the output counts as the bytes it was made from.
-  const double pcmSeconds = static_cast<double>(pcm_.level()) /
+  const double pcmSeconds = static_cast<double>(pcm_.levelNoLock()) /
                             (static_cast<double>(settings_.outputRate) * std::max(settings_.outputChannels, 1));
   const auto pcmBytes = static_cast<std::uint64_t>(pcmSeconds * bytesPerSecond_.load());
-  return std::min<std::uint64_t>(ring_.level() + pcmBytes, target_.load());
+  return ring_.levelNoLock() + pcmBytes;
+}
+
+std::uint64_t Stream::bufferedBytes() const {
+  return std::min<std::uint64_t>(heldBytesNoLock(), target_.load());
+}
+
+std::uint64_t Stream::drySilenceMs() const noexcept {
+  return drySilenceFrames_.load() * 1000 / static_cast<std::uint64_t>(std::max(settings_.outputRate, 1));
 }
 
 std::uint64_t Stream::downloadedBytes() const {
@@ -361,22 +372,64 @@ StreamTimes Stream::times() const {
   }
   t.underruns = underruns_.load();
   t.starvedFrames = starvedFrames_.load();
+  t.rebuffers = rebuffers_.load();
+  t.resumedWithBytes = resumedWithBytes_.load();
   return t;
 }
 
 void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
   if (state_.load() != State::kPlaying) return;
-  const std::size_t got = pcm_.read(scratch);
+  const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
+  const std::size_t frames = scratch.size() / channels;
+  const double bytesPerSecond = bytesPerSecond_.load();
+  // Audio buffered, in output frames.
+  const auto heldFrames = [&] {
+    const double ringFrames = bytesPerSecond > 0 ? static_cast<double>(ring_.levelNoLock()) / bytesPerSecond *
+                                                       settings_.outputRate
+                                                 : 0.0;
+    return static_cast<std::int64_t>(ringFrames) + static_cast<std::int64_t>(pcm_.levelNoLock() / channels);
+  };
+  if (holding_) {
+    const std::uint64_t held = heldBytesNoLock();
+    const bool full = held >= rebufferTarget_.load();
+    if (full || ring_.finishedNoLock() || pcm_.finishedNoLock()) {
+      holding_ = false;
+      if (full) {
+        resumedWithBytes_.store(held);
+        rebuffers_.fetch_add(1);
+      }
+    }
+  }
+  const std::size_t got = holding_ ? 0 : pcm_.read(scratch);
   std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(got), scratch.end(), 0.0f);
-  if (got < scratch.size() && pcm_.drained()) playedOut_.store(true);
-  // Ran dry mid-stream: the network did not keep up (counted once per gap).
+  if (!holding_ && got < scratch.size() && pcm_.drained()) playedOut_.store(true);
+  // Ran dry mid-stream: the network did not keep up (counted once per gap, the hold
+  // that follows included).
   const bool starving = got < scratch.size() && audibleSeen_ && !playedOut_.load();
   if (starving && !starving_) underruns_.fetch_add(1);
   starving_ = starving;
 
-  const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
-  if (starving) starvedFrames_.fetch_add((scratch.size() - got) / channels);
-  const std::size_t frames = scratch.size() / channels;
+  if (starving) {
+    const std::size_t silent = (scratch.size() - got) / channels;
+    starvedFrames_.fetch_add(silent);
+    if (!holding_) {
+      // The link has shown a gap: from here on the output waits for the larger target.
+      holding_ = true;
+      holdFrames_ = 0;
+      holdShortfall_ = 0;
+      holdStartFrames_ = heldFrames();
+      drySilenceFrames_.fetch_add(silent);
+    } else {
+      // The source's dry-output rule judges the connection, not the hold: it sees the
+      // silence the output would have had playing whatever arrived, i.e. how far arrivals
+      // fell behind real time since the hold began (at its largest so far). A link that
+      // refills in real time shows none; a trickle or undecodable bytes show nearly all.
+      holdFrames_ += static_cast<std::int64_t>(frames);
+      const std::int64_t shortfall = std::max(holdShortfall_, holdFrames_ - (heldFrames() - holdStartFrames_));
+      drySilenceFrames_.fetch_add(static_cast<std::uint64_t>(shortfall - holdShortfall_));
+      holdShortfall_ = shortfall;
+    }
+  }
   {
     std::lock_guard lock(historyMutex_);
     for (std::size_t f = 0; f < frames; ++f) {

@@ -15,6 +15,7 @@
 // Reconnects happen inside the source (same thread, same ring, a boundary where the
 // new connection begins) and inside the decoder (a fresh demuxer at the boundary),
 // so the handle, the fifo and the output never notice beyond a possible dry spell.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -38,8 +39,12 @@
 namespace orvanta::engine {
 
 struct StreamSettings {
-  static constexpr int kDefaultBufferMs = 2000;
-  int bufferMs = kDefaultBufferMs;  // fill target, in ms of audio
+  // A short wait before the first sound; a link that has run dry once gets the longer
+  // target from then on (docs/engine.md, "Start and rebuffer targets").
+  static constexpr int kDefaultBufferMs = 600;
+  static constexpr int kDefaultRebufferMs = 2000;
+  int bufferMs = kDefaultBufferMs;      // fill target before the first sound, in ms of audio
+  int rebufferMs = kDefaultRebufferMs;  // held for after a dry-out (at least bufferMs), ms of audio
   TimeLimits limits{};
   ReconnectPolicy reconnect{};
   int outputRate = 44100;
@@ -56,6 +61,8 @@ struct StreamTimes {
   std::optional<Clock::time_point> firstAudible;
   std::uint32_t underruns = 0;      // times playback ran dry before the stream's end
   std::uint64_t starvedFrames = 0;  // output frames of silence those dry spells filled
+  std::uint32_t rebuffers = 0;      // dry spells that ended with the rebuffer target held
+  std::uint64_t resumedWithBytes = 0;  // what was buffered when the last of them ended
   int reconnects = 0;               // connections made after the first
 };
 
@@ -64,7 +71,12 @@ class Stream final : public PlaybackSource {
   enum class State { kStopped, kPlaying, kPaused };
 
   // The fill target is StreamSettings::bufferMs of audio: at the rate the first packets
-  // show, else at the headers' bit rate within these bounds.
+  // show, else at the headers' bit rate within these bounds. The rebuffer target is
+  // rebufferMs the same way; the transfer runs ahead up to the larger of the two.
+  //
+  // Holding: when the output runs dry while playing (before the stream's end), it stays
+  // silent until the rebuffer target is buffered (or the stream has ended), then plays
+  // on. The audio thread decides that from atomics alone.
   static constexpr std::size_t kMinBufferBytes = 16 * 1024;
   static constexpr std::size_t kMinTimedTargetBytes = 1024;
   static constexpr std::size_t kMaxBufferBytes = 256 * 1024;
@@ -109,6 +121,7 @@ class Stream final : public PlaybackSource {
 
   // Positions in bytes of compressed audio.
   std::uint64_t targetBytes() const noexcept { return target_.load(); }
+  std::uint64_t rebufferTargetBytes() const noexcept { return rebufferTarget_.load(); }
   std::uint64_t bufferedBytes() const;
   std::uint64_t downloadedBytes() const;
   std::uint64_t decodedBytes() const;
@@ -155,7 +168,12 @@ class Stream final : public PlaybackSource {
   // hands the bytes to a recording.
   void onReceived(std::span<const std::uint8_t> bytes);
   void recordOggPieces(std::vector<OggLinks::Piece> pieces);  // recordMutex_ held
-  std::size_t chooseTarget(const StreamFormat& format) const;
+  std::size_t chooseTarget(const StreamFormat& format, int bufferMs) const;
+  int rebufferMs() const noexcept { return std::max(settings_.bufferMs, settings_.rebufferMs); }
+  // Ring and decoded audio, as bytes of the stream at the measured rate; audio thread, no lock.
+  std::uint64_t heldBytesNoLock() const noexcept;
+  // The silence the output has filled as the source's dry-output rule sees it (see mixInto).
+  std::uint64_t drySilenceMs() const noexcept;
 
   const std::string url_;
   const StreamSettings settings_;
@@ -169,6 +187,7 @@ class Stream final : public PlaybackSource {
   const std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
   std::atomic<double> bytesPerSecond_{0.0};  // the rate the target was chosen at
+  std::atomic<std::uint64_t> rebufferTarget_{kInitialTargetBytes};
 
   std::atomic<State> state_{State::kStopped};
   std::atomic<float> volume_{1.0f};
@@ -192,6 +211,15 @@ class Stream final : public PlaybackSource {
   bool starving_ = false;     // audio thread only
   std::atomic<std::uint32_t> underruns_{0};
   std::atomic<std::uint64_t> starvedFrames_{0};
+  // A hold (audio thread only): its frames so far, what was buffered when it began (in
+  // frames of audio) and the largest shortfall of arrivals against those frames.
+  bool holding_ = false;
+  std::int64_t holdFrames_ = 0;
+  std::int64_t holdStartFrames_ = 0;
+  std::int64_t holdShortfall_ = 0;
+  std::atomic<std::uint64_t> drySilenceFrames_{0};
+  std::atomic<std::uint32_t> rebuffers_{0};
+  std::atomic<std::uint64_t> resumedWithBytes_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
   bool hls_ = false;

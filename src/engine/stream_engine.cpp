@@ -254,6 +254,7 @@ HSTREAM StreamEngine::BASS_StreamCreateURL(const void* url, DWORD offset, DWORD 
     return fail(BASS_ERROR_NOTAVAIL), 0;  // we offer no download callback
   }
   settings.bufferMs = options_.bufferMs;
+  settings.rebufferMs = options_.rebufferMs;
   settings.reconnect = options_.reconnect;
   const std::string text = (flags & BASS_UNICODE) != 0 ? Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(url)))
                                                        : std::string(static_cast<const char*>(url));
@@ -303,6 +304,7 @@ void StreamEngine::PrepareStream(const std::u16string& url, DWORD outputRate) {
   prepared->settings.outputRate = static_cast<int>(outputRate == 0 ? 44100 : outputRate);
   prepared->settings.outputChannels = 2;  // what the mixer asks the device for
   prepared->settings.bufferMs = options_.bufferMs;
+  prepared->settings.rebufferMs = options_.rebufferMs;
   prepared->settings.reconnect = options_.reconnect;
   Prepared* p = prepared.get();
   const std::uint64_t generation = cancelGeneration_;
@@ -337,7 +339,8 @@ std::optional<StreamEngine::Created> StreamEngine::takePrepared(const std::strin
     const StreamSettings& s = prepared->settings;
     matches = prepared->url == url && playlists_ && s.limits == settings.limits &&
               s.outputRate == settings.outputRate && s.outputChannels == settings.outputChannels &&
-              s.bufferMs == settings.bufferMs && s.reconnect == settings.reconnect;
+              s.bufferMs == settings.bufferMs && s.rebufferMs == settings.rebufferMs &&
+              s.reconnect == settings.reconnect;
     // Asked for something else: what the prepared creation connects to is not wanted.
     // Nothing else is being created before the first creation.
     if (!matches) {

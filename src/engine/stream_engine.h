@@ -40,8 +40,10 @@ struct EngineOptions {
   std::string diskOutputPath;
   // Connection and creation limits; connectTimeoutMs is where BASS_CONFIG_NET_TIMEOUT starts.
   TimeLimits limits{};
-  // Fill target in ms of audio (see docs/engine.md for why 2000).
+  // Fill targets in ms of audio: before the first sound, and held for after a dry-out
+  // (at least bufferMs); see docs/engine.md, "Start and rebuffer targets".
   int bufferMs = StreamSettings::kDefaultBufferMs;
+  int rebufferMs = StreamSettings::kDefaultRebufferMs;
   ReconnectPolicy reconnect{};
 };
 

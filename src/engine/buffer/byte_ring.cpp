@@ -34,6 +34,7 @@ std::size_t ByteRing::write(std::span<const std::uint8_t> bytes) {
     std::memcpy(data_.data() + tail, bytes.data(), first);
     std::memcpy(data_.data(), bytes.data() + first, n - first);
     size_ += n;
+    levelCopy_.store(size_, std::memory_order_relaxed);
     written_ += n;
   }
   if (n > 0) {
@@ -59,6 +60,7 @@ void ByteRing::finish() {
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
+    finishedCopy_.store(true, std::memory_order_relaxed);
   }
   dataReady_.notify_all();
 }
@@ -106,6 +108,7 @@ std::size_t ByteRing::read(std::span<std::uint8_t> out) {
     n = copyOut(out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), untilBoundary))));
     head_ = (head_ + n) % data_.size();
     size_ -= n;
+    levelCopy_.store(size_, std::memory_order_relaxed);
     read_ += n;
   }
   roomReady_.notify_all();

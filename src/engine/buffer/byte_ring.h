@@ -1,13 +1,15 @@
 #pragma once
 // A fixed circular buffer of compressed stream bytes between the download thread
 // (the only writer) and the decoder thread (the only reader); the UI thread reads
-// the fill level. One mutex guards the indices, two condition variables carry the
+// the fill level (the audio thread too, through the lock-free copies). One mutex guards the
+// indices, two condition variables carry the
 // wake-ups: `dataReady_` for the reader, `roomReady_` for a writer waiting at the
 // high mark. abort() wakes both sides for good, so no wait outlives a stop.
 //
 // A reconnect marks a boundary where the new connection's bytes begin: the reader
 // stops there (read() returns 0 and atBoundary() is true) so that the decoder can
 // start afresh on the new bytes, then passBoundary() lets it read on.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,10 @@ class ByteRing {
 
   std::size_t capacity() const noexcept { return data_.size(); }
   std::size_t level() const;
+  // The level and the end, without the lock (copies kept beside the indices): for the
+  // audio thread, which must not wait on the decoder.
+  std::size_t levelNoLock() const noexcept { return levelCopy_.load(std::memory_order_relaxed); }
+  bool finishedNoLock() const noexcept { return finishedCopy_.load(std::memory_order_relaxed); }
   std::uint64_t totalWritten() const;
   std::uint64_t totalRead() const;
 
@@ -70,6 +76,8 @@ class ByteRing {
   std::deque<std::uint64_t> boundaries_;  // stream offsets (in written_ terms) of new connections
   bool finished_ = false;
   bool aborted_ = false;
+  std::atomic<std::size_t> levelCopy_{0};   // size_, written under the lock
+  std::atomic<bool> finishedCopy_{false};  // finished_, written under the lock
   std::mutex tapMutex_;  // the writer and setTap() only; never held with mutex_
   std::function<void(std::span<const std::uint8_t>)> tap_;
 };

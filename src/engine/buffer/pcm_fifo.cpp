@@ -18,6 +18,7 @@ bool PcmFifo::write(std::span<const float> samples) {
     std::memcpy(data_.data() + tail, samples.data(), first * sizeof(float));
     std::memcpy(data_.data(), samples.data() + first, (n - first) * sizeof(float));
     size_ += n;
+    levelCopy_.store(size_, std::memory_order_relaxed);
     samples = samples.subspan(n);
   }
   return true;
@@ -34,6 +35,7 @@ std::size_t PcmFifo::read(std::span<float> out) {
     std::memcpy(out.data() + first, data_.data(), (n - first) * sizeof(float));
     head_ = (head_ + n) % data_.size();
     size_ -= n;
+    levelCopy_.store(size_, std::memory_order_relaxed);
   }
   if (n > 0) roomReady_.notify_one();
   return n;
@@ -42,6 +44,7 @@ std::size_t PcmFifo::read(std::span<float> out) {
 void PcmFifo::finish() {
   std::lock_guard lock(mutex_);
   finished_ = true;
+  finishedCopy_.store(true, std::memory_order_relaxed);
 }
 
 void PcmFifo::abort() {

@@ -2,7 +2,9 @@
 // Decoded samples (interleaved float, output channel count) between the decoder
 // thread (writer, blocks while full) and the audio callback (reader, never blocks:
 // it takes what is there). One mutex guards the indices and is held only for a
-// memcpy; `roomReady_` wakes the writer, abort() releases it for good.
+// memcpy; `roomReady_` wakes the writer, abort() releases it for good. The level and
+// the end are also kept in atomics, for readers that must not take the lock.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -24,6 +26,8 @@ class PcmFifo {
 
   std::size_t level() const;
   bool drained() const;  // finished and empty
+  std::size_t levelNoLock() const noexcept { return levelCopy_.load(std::memory_order_relaxed); }
+  bool finishedNoLock() const noexcept { return finishedCopy_.load(std::memory_order_relaxed); }
 
  private:
   mutable std::mutex mutex_;
@@ -33,6 +37,8 @@ class PcmFifo {
   std::size_t size_ = 0;
   bool finished_ = false;
   bool aborted_ = false;
+  std::atomic<std::size_t> levelCopy_{0};   // size_, written under the lock
+  std::atomic<bool> finishedCopy_{false};  // finished_, written under the lock
 };
 
 }  // namespace orvanta::engine
