@@ -30,7 +30,8 @@
 //   --streams          instead: first sound per kind of stream (Vorbis VBR, Opus, AAC, MP3 32 and
 //                      320 kbit/s), Orvanta against mpv, with and without the server's backlog,
 //                      and a 60 s Orvanta run per stream for dry-outs (seconds default 12, runs 3);
-//                      --only TEXT keeps the streams whose name contains TEXT
+//                      --only TEXT keeps the streams whose name contains TEXT;
+//                      --without-backlog plays only the mounts that send none
 // Needs cvlc (Debian vlc-bin, vlc-plugin-base; scripts/install-deps.sh --bench); a player that
 // is not installed is skipped.
 #include <unistd.h>
@@ -498,7 +499,7 @@ struct StreamRow {
   std::optional<Result> longRun;
 };
 
-int RunStreams(int seconds, int runs, int longSeconds, const std::string& only) {
+int RunStreams(int seconds, int runs, int longSeconds, const std::string& only, bool withBacklog) {
   const std::vector<StreamCase> cases = {
       {"Ogg/Vorbis VBR, 128 kbit/s nominal", IcecastStation::Codec::Vorbis, 128},
       {"Ogg/Opus 64 kbit/s (VBR)", IcecastStation::Codec::Opus, 64},
@@ -516,6 +517,7 @@ int RunStreams(int seconds, int runs, int longSeconds, const std::string& only) 
 
   std::vector<StreamRow> rows;
   for (const bool backlog : {true, false}) {
+    if (backlog && !withBacklog) continue;
     for (const StreamCase& c : cases) {
       if (!only.empty() && c.name.find(only) == std::string::npos) continue;
       IcecastStation station({.toneHz = 1000,
@@ -588,12 +590,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   std::vector<std::string> orvantaEnv;
   std::string only;
+  bool withBacklog = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--extra") {
       extra = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--without-backlog") {
+      withBacklog = false;
     } else if (arg == "--env" && i + 1 < argc) {
       orvantaEnv.push_back(argv[++i]);
     } else if (arg == "--no-peers") {
@@ -619,7 +624,8 @@ int main(int argc, char** argv) {
   if (!positional.empty()) seconds = std::max(static_cast<int>(kSettle) + 5, std::atoi(positional[0].c_str()));
   if (positional.size() > 1) runs = std::max(1, std::atoi(positional[1].c_str()));
 
-  if (streams) return RunStreams(positional.empty() ? 12 : seconds, positional.size() > 1 ? runs : 3, 60, only);
+  if (streams) return RunStreams(positional.empty() ? 12 : seconds, positional.size() > 1 ? runs : 3, 60, only,
+                                  withBacklog);
 
   IcecastStation station({.toneHz = 1000, .name = "Bench FM", .initialTitle = "Morvessa - Bench Tone"});
   // A station that has been on the air a while has its burst-on-connect backlog ready.

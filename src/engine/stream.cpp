@@ -171,11 +171,10 @@ int Stream::openDecoder() {
   const std::size_t nominal = chooseTarget(format, settings_.bufferMs);
   const std::size_t nominalRebuffer = chooseTarget(format, rebufferMs());
   target_.store(nominal);
-  rebufferTarget_.store(nominalRebuffer);
   bytesPerSecond_.store(static_cast<double>(nominalRebuffer) * 1000.0 / rebufferMs());
   // The transfer runs ahead to the larger target: a backlog fills it as before, and a hold
   // can reach it.
-  source_->setHighMark(nominalRebuffer);
+  setHighMark(nominalRebuffer);
   source_->setStreaming();
   {
     std::lock_guard lock(timesMutex_);
@@ -190,10 +189,14 @@ int Stream::openDecoder() {
     const std::size_t timedRebuffer = TimedTarget(*rate, rebufferMs());
     bytesPerSecond_.store(*rate);
     target_.store(timed);
-    rebufferTarget_.store(timedRebuffer);
-    if (timedRebuffer > nominalRebuffer) source_->setHighMark(timedRebuffer);
+    if (timedRebuffer > nominalRebuffer) setHighMark(timedRebuffer);
   }
   return BASS_OK;
+}
+
+void Stream::setHighMark(std::size_t bytes) {
+  highMark_.store(bytes);
+  source_->setHighMark(bytes);
 }
 
 std::size_t Stream::TimedTarget(double bytesPerSecond, int bufferMs) {
@@ -222,6 +225,15 @@ std::uint64_t Stream::heldBytesNoLock() const noexcept {
                             (static_cast<double>(settings_.outputRate) * std::max(settings_.outputChannels, 1));
   const auto pcmBytes = static_cast<std::uint64_t>(pcmSeconds * bytesPerSecond_.load());
   return ring_.levelNoLock() + pcmBytes;
+}
+
+std::int64_t Stream::heldFramesNoLock() const noexcept {
+  const std::optional<double> connectionRate = decoder_ ? decoder_->connectionBytesPerSecond() : std::nullopt;
+  const double rate = connectionRate.value_or(bytesPerSecond_.load());
+  const double ringFrames =
+      rate > 0 ? static_cast<double>(ring_.levelNoLock()) / rate * settings_.outputRate : 0.0;
+  return static_cast<std::int64_t>(ringFrames) +
+         static_cast<std::int64_t>(pcm_.levelNoLock() / static_cast<std::size_t>(std::max(settings_.outputChannels, 1)));
 }
 
 std::uint64_t Stream::bufferedBytes() const {
@@ -373,7 +385,7 @@ StreamTimes Stream::times() const {
   t.underruns = underruns_.load();
   t.starvedFrames = starvedFrames_.load();
   t.rebuffers = rebuffers_.load();
-  t.resumedWithBytes = resumedWithBytes_.load();
+  t.resumedWithMs = resumedWithMs_.load();
   return t;
 }
 
@@ -381,21 +393,15 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
   if (state_.load() != State::kPlaying) return;
   const std::size_t channels = static_cast<std::size_t>(settings_.outputChannels);
   const std::size_t frames = scratch.size() / channels;
-  const double bytesPerSecond = bytesPerSecond_.load();
-  // Audio buffered, in output frames.
-  const auto heldFrames = [&] {
-    const double ringFrames = bytesPerSecond > 0 ? static_cast<double>(ring_.levelNoLock()) / bytesPerSecond *
-                                                       settings_.outputRate
-                                                 : 0.0;
-    return static_cast<std::int64_t>(ringFrames) + static_cast<std::int64_t>(pcm_.levelNoLock() / channels);
-  };
   if (holding_) {
-    const std::uint64_t held = heldBytesNoLock();
-    const bool full = held >= rebufferTarget_.load();
+    const std::int64_t held = heldFramesNoLock();
+    // Held enough, or all there is room for (a reconnect may have brought a higher rate).
+    const bool full = held * 1000 >= std::int64_t{rebufferMs()} * settings_.outputRate ||
+                      ring_.levelNoLock() >= highMark_.load();
     if (full || ring_.finishedNoLock() || pcm_.finishedNoLock()) {
       holding_ = false;
       if (full) {
-        resumedWithBytes_.store(held);
+        resumedWithMs_.store(static_cast<int>(held * 1000 / std::max(settings_.outputRate, 1)));
         rebuffers_.fetch_add(1);
       }
     }
@@ -417,7 +423,7 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
       holding_ = true;
       holdFrames_ = 0;
       holdShortfall_ = 0;
-      holdStartFrames_ = heldFrames();
+      holdStartFrames_ = heldFramesNoLock();
       drySilenceFrames_.fetch_add(silent);
     } else {
       // The source's dry-output rule judges the connection, not the hold: it sees the
@@ -425,7 +431,7 @@ void Stream::mixInto(std::span<float> mix, std::span<float> scratch) noexcept {
       // fell behind real time since the hold began (at its largest so far). A link that
       // refills in real time shows none; a trickle or undecodable bytes show nearly all.
       holdFrames_ += static_cast<std::int64_t>(frames);
-      const std::int64_t shortfall = std::max(holdShortfall_, holdFrames_ - (heldFrames() - holdStartFrames_));
+      const std::int64_t shortfall = std::max(holdShortfall_, holdFrames_ - (heldFramesNoLock() - holdStartFrames_));
       drySilenceFrames_.fetch_add(static_cast<std::uint64_t>(shortfall - holdShortfall_));
       holdShortfall_ = shortfall;
     }

@@ -62,7 +62,7 @@ struct StreamTimes {
   std::uint32_t underruns = 0;      // times playback ran dry before the stream's end
   std::uint64_t starvedFrames = 0;  // output frames of silence those dry spells filled
   std::uint32_t rebuffers = 0;      // dry spells that ended with the rebuffer target held
-  std::uint64_t resumedWithBytes = 0;  // what was buffered when the last of them ended
+  int resumedWithMs = 0;            // audio buffered when the last of them ended
   int reconnects = 0;               // connections made after the first
 };
 
@@ -75,8 +75,9 @@ class Stream final : public PlaybackSource {
   // rebufferMs the same way; the transfer runs ahead up to the larger of the two.
   //
   // Holding: when the output runs dry while playing (before the stream's end), it stays
-  // silent until the rebuffer target is buffered (or the stream has ended), then plays
-  // on. The audio thread decides that from atomics alone.
+  // silent until rebufferMs of audio are buffered (at the current connection's rate), the
+  // ring has reached the transfer's high mark or the stream has ended, then plays on. The
+  // audio thread decides that from atomics alone.
   static constexpr std::size_t kMinBufferBytes = 16 * 1024;
   static constexpr std::size_t kMinTimedTargetBytes = 1024;
   static constexpr std::size_t kMaxBufferBytes = 256 * 1024;
@@ -121,7 +122,6 @@ class Stream final : public PlaybackSource {
 
   // Positions in bytes of compressed audio.
   std::uint64_t targetBytes() const noexcept { return target_.load(); }
-  std::uint64_t rebufferTargetBytes() const noexcept { return rebufferTarget_.load(); }
   std::uint64_t bufferedBytes() const;
   std::uint64_t downloadedBytes() const;
   std::uint64_t decodedBytes() const;
@@ -170,8 +170,12 @@ class Stream final : public PlaybackSource {
   void recordOggPieces(std::vector<OggLinks::Piece> pieces);  // recordMutex_ held
   std::size_t chooseTarget(const StreamFormat& format, int bufferMs) const;
   int rebufferMs() const noexcept { return std::max(settings_.bufferMs, settings_.rebufferMs); }
-  // Ring and decoded audio, as bytes of the stream at the measured rate; audio thread, no lock.
+  // Ring and decoded audio, as bytes of the stream at the measured rate; no lock.
   std::uint64_t heldBytesNoLock() const noexcept;
+  // Ring and decoded audio in output frames, the ring at the current connection's rate (else
+  // the measured one); no lock.
+  std::int64_t heldFramesNoLock() const noexcept;
+  void setHighMark(std::size_t bytes);
   // The silence the output has filled as the source's dry-output rule sees it (see mixInto).
   std::uint64_t drySilenceMs() const noexcept;
 
@@ -187,7 +191,7 @@ class Stream final : public PlaybackSource {
   const std::chrono::steady_clock::time_point openDeadline_;
   std::atomic<std::uint64_t> target_{kInitialTargetBytes};
   std::atomic<double> bytesPerSecond_{0.0};  // the rate the target was chosen at
-  std::atomic<std::uint64_t> rebufferTarget_{kInitialTargetBytes};
+  std::atomic<std::size_t> highMark_{kInitialTargetBytes};  // what the source was given
 
   std::atomic<State> state_{State::kStopped};
   std::atomic<float> volume_{1.0f};
@@ -219,7 +223,7 @@ class Stream final : public PlaybackSource {
   std::int64_t holdShortfall_ = 0;
   std::atomic<std::uint64_t> drySilenceFrames_{0};
   std::atomic<std::uint32_t> rebuffers_{0};
-  std::atomic<std::uint64_t> resumedWithBytes_{0};
+  std::atomic<int> resumedWithMs_{0};
 
   std::map<std::uint32_t, std::string> tagTexts_;  // caller's thread only
   bool hls_ = false;

@@ -144,10 +144,9 @@ TEST_F(EngineBuffering, AfterADryOutTheOutputHoldsForTheRebufferTarget) {
   ASSERT_TRUE(WaitUntil([&] { return Times(h).rebuffers == 1; }));
   const StreamTimes resumed = Times(h);
   EXPECT_EQ(resumed.underruns, 1u);
-  // The hold ended with the rebuffer target in hand: kDefaultRebufferMs of audio.
-  const double rebufferSeconds = static_cast<double>(resumed.resumedWithBytes) / bytesPerSecond;
-  EXPECT_GT(rebufferSeconds, StreamSettings::kDefaultRebufferMs / 1000.0 * 0.9);
-  EXPECT_LT(rebufferSeconds, StreamSettings::kDefaultRebufferMs / 1000.0 * 1.5);
+  // The hold ended with the rebuffer target in hand, not with whatever had come first.
+  EXPECT_GE(resumed.resumedWithMs, StreamSettings::kDefaultRebufferMs);
+  EXPECT_LT(resumed.resumedWithMs, StreamSettings::kDefaultRebufferMs * 3 / 2);
 
   ASSERT_TRUE(WaitUntil([&] { return pastSecondGap->load(); }, 30s));
   const StreamTimes later = Times(h);

@@ -90,6 +90,13 @@ std::optional<double> Decoder::measuredBytesPerSecond() const {
   return static_cast<double>(bytes) * 1e6 / static_cast<double>(micros);
 }
 
+std::optional<double> Decoder::connectionBytesPerSecond() const noexcept {
+  const std::uint64_t micros = connectionMicros_.load();
+  const std::uint64_t bytes = connectionPacketBytes_.load();
+  if (micros < kMeasureMicros || bytes == 0) return std::nullopt;
+  return static_cast<double>(bytes) * 1e6 / static_cast<double>(micros);
+}
+
 void Decoder::waitForMeasurement(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   openCv_.wait_until(lock, deadline, [&] {
@@ -219,6 +226,8 @@ int Decoder::openDemuxer(const std::string& contentType) {
 }
 
 bool Decoder::restartAfterBoundary() {
+  connectionMicros_.store(0);
+  connectionPacketBytes_.store(0);
   while (!stopRequested_.load()) {
     input_.passBoundary();
     const std::string type =
@@ -325,6 +334,7 @@ void Decoder::countDecoded(int samples, int rate) {
   const std::uint64_t after =
       before + static_cast<std::uint64_t>(samples) * 1'000'000u / static_cast<std::uint64_t>(rate);
   decodedMicros_.store(after);
+  connectionMicros_.fetch_add(after - before);
   if (before < kMeasureMicros && after >= kMeasureMicros) {
     // Under the mutex, so that a waiter between its check and its sleep cannot miss it.
     { std::lock_guard lock(mutex_); }
@@ -369,6 +379,7 @@ void Decoder::decodeLoop() {
     }
     if (d.packet->stream_index == d.streamIndex) {
       packetBytes_.fetch_add(static_cast<std::uint64_t>(d.packet->size));
+      connectionPacketBytes_.fetch_add(static_cast<std::uint64_t>(d.packet->size));
       // Damaged packets are skipped; the decoder resynchronises on the next one.
       if (avcodec_send_packet(codec, d.packet.get()) >= 0) {
         while (running && avcodec_receive_frame(codec, d.frame.get()) >= 0) {

@@ -67,6 +67,9 @@ class Decoder {
   // (the real rate, whatever the headers promise); empty until kMeasureMicros of audio
   // have been decoded.
   std::optional<double> measuredBytesPerSecond() const;
+  // The same for the current connection alone (a reconnect may bring another codec or
+  // rate); any thread, no lock.
+  std::optional<double> connectionBytesPerSecond() const noexcept;
   // Blocks until measuredBytesPerSecond() has a value, the decoder has ended or stops,
   // or `deadline` passes.
   void waitForMeasurement(std::chrono::steady_clock::time_point deadline);
@@ -109,6 +112,8 @@ class Decoder {
   // The real rate: audio packets' bytes against the audio they gave (decoder thread writes).
   std::atomic<std::uint64_t> packetBytes_{0};
   std::atomic<std::uint64_t> decodedMicros_{0};
+  std::atomic<std::uint64_t> connectionPacketBytes_{0};  // since the last boundary
+  std::atomic<std::uint64_t> connectionMicros_{0};
   StreamFormat format_;
   std::string commentTitle_;
   std::mutex tapMutex_;  // a tap taken away is never called afterwards
