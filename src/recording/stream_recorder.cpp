@@ -126,6 +126,25 @@ std::filesystem::path StreamRecorder::newPath(const std::string& title) {
   return path;
 }
 
+bool StreamRecorder::retitle(const std::string& title) {
+  // The file began before the station's first title (a recording started with the first
+  // sound), and the title came too soon for a file of its own: the file takes its name.
+  const std::filesystem::path from = files_.back();
+  if (!closeFile()) return false;
+  std::filesystem::path path = newPath(title);
+  std::error_code ec;
+  if (path.empty() || (std::filesystem::rename(from, path, ec), ec)) path = from;
+  errno = 0;
+  file_.open(path, std::ios::binary | std::ios::app);
+  if (!file_) {
+    fail("Cannot write " + path.string() + ": " + std::strerror(errno != 0 ? errno : EACCES));
+    return false;
+  }
+  files_.back() = path;
+  title_ = title;
+  return true;
+}
+
 bool StreamRecorder::openFile(const std::string& title) {
   if (!mayAddFile()) return false;
   const std::filesystem::path path = newPath(title);
@@ -206,6 +225,7 @@ void StreamRecorder::audio(std::span<const std::uint8_t> bytes, const std::strin
     return;
   }
   if (title != title_ && framed && maySplit()) pendingTitle_ = title;
+  if (title_.empty() && !title.empty() && framed && !pendingTitle_ && !maySplit() && !retitle(title)) return;
   if (!pendingTitle_ || starts.empty()) {
     write(data);
     return;

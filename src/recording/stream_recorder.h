@@ -86,6 +86,7 @@ class StreamRecorder final : public RecordingSink {
  private:
   const std::string& titleIn(const std::string& metadata);  // mutex_ held; cached
   bool openFile(const std::string& title);          // mutex_ held
+  bool retitle(const std::string& title);           // mutex_ held
   std::filesystem::path newPath(const std::string& title);  // mutex_ held; empty after fail()
   bool closeEncoder();                                       // mutex_ held
   bool write(std::span<const std::uint8_t> bytes);  // mutex_ held

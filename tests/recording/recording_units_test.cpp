@@ -188,6 +188,43 @@ TEST(StreamRecorder, ATitleInEveryBlockStartsAFileAtMostOncePerMinSplit) {
   EXPECT_FALSE(unmerged.failure);
 }
 
+// A recording begun before the station's first title: the title that comes sooner than
+// minSplit names the file (no file of its own, nothing lost); with minSplit 0 it starts one.
+TEST(StreamRecorder, TheFirstTitleNamesAFileBegunWithoutOne) {
+  using namespace std::chrono;
+  struct Case {
+    seconds minSplit;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {{seconds(10), {"1 Song A.mp3"}}, {seconds(0), {"0.mp3", "1 Song A.mp3"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minSplit.count());
+    testing::TempDir folder;
+    auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + hours(1));
+    RecorderOptions options{folder.path(), "Early FM", [n = 0]() mutable { return std::to_string(n++); }, {}};
+    options.minSplit = c.minSplit;
+    options.now = [now] { return *now; };
+    StreamRecorder recorder(options);
+    const Frames frames = MakeFrames(FrameTracker::Kind::kMpegAudio, 76);
+    for (std::size_t i = 0; i < frames.starts.size(); ++i) {
+      const std::size_t end = i + 1 < frames.starts.size() ? frames.starts[i + 1] : frames.bytes.size();
+      const std::span<const std::uint8_t> frame(frames.bytes.data() + frames.starts[i], end - frames.starts[i]);
+      recorder.audio(frame, i < 20 ? "" : "StreamTitle='Song A';", "audio/mpeg");
+      *now += milliseconds(26);
+    }
+    recorder.close();
+    std::vector<std::string> names;
+    std::uintmax_t bytes = 0;
+    for (const auto& f : recorder.files()) {
+      names.push_back(f.filename().string());
+      bytes += std::filesystem::file_size(f);
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_GE(bytes, frames.bytes.size() - frames.starts.front());
+    EXPECT_FALSE(recorder.failure());
+  }
+}
+
 TEST(StreamRecorder, ARecordingStopsWithAMessageAtItsFileCap) {
   // 40 s at a file per frame would be about 1,500 files.
   const FlappingStation capped = Record({std::chrono::seconds(0), 40});
