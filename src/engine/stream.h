@@ -41,7 +41,7 @@ namespace orvanta::engine {
 struct StreamSettings {
   // A short wait before the first sound; a link that has run dry once gets the longer
   // target from then on (docs/engine.md, "Start and rebuffer targets").
-  static constexpr int kDefaultBufferMs = 500;
+  static constexpr int kDefaultBufferMs = 600;
   static constexpr int kDefaultRebufferMs = 2000;
   int bufferMs = kDefaultBufferMs;      // fill target before the first sound, in ms of audio
   int rebufferMs = kDefaultRebufferMs;  // held for after a dry-out (at least bufferMs), ms of audio
