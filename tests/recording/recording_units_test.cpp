@@ -147,23 +147,47 @@ struct FlappingStation {
   std::optional<std::string> failure{};
 };
 
+// MP3 frames to a recorder one by one, each with its title block, on a clock of the
+// test's own that moves `step` per frame.
+struct ClockedRecording {
+  std::shared_ptr<std::chrono::steady_clock::time_point> now =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                              std::chrono::hours(1));
+  StreamRecorder recorder;
+
+  ClockedRecording(const std::filesystem::path& folder, const std::string& station, std::chrono::seconds minSplit)
+      : recorder(Options(folder, station, minSplit, now)) {}
+
+  static RecorderOptions Options(const std::filesystem::path& folder, const std::string& station,
+                                 std::chrono::seconds minSplit,
+                                 std::shared_ptr<std::chrono::steady_clock::time_point> now) {
+    RecorderOptions options{folder, station, [n = 0]() mutable { return std::to_string(n++); }, {}};
+    options.minSplit = minSplit;
+    options.now = [now] { return *now; };
+    return options;
+  }
+
+  template <typename TitleOf>
+  void Feed(const Frames& frames, std::chrono::milliseconds step, TitleOf titleOf) {
+    for (std::size_t i = 0; i < frames.starts.size(); ++i) {
+      const std::size_t end = i + 1 < frames.starts.size() ? frames.starts[i + 1] : frames.bytes.size();
+      const std::span<const std::uint8_t> frame(frames.bytes.data() + frames.starts[i], end - frames.starts[i]);
+      recorder.audio(frame, titleOf(i), "audio/mpeg");
+      *now += step;
+    }
+    recorder.close();
+  }
+};
+
 FlappingStation Record(FlappingStation station) {
-  using namespace std::chrono;
   testing::TempDir folder;
-  auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + hours(1));
-  RecorderOptions options{folder.path(), "Flapping FM", [n = 0]() mutable { return std::to_string(n++); }, {}};
-  options.minSplit = station.minSplit;
-  options.now = [now] { return *now; };
-  StreamRecorder recorder(options);
+  ClockedRecording recording(folder.path(), "Flapping FM", station.minSplit);
+  StreamRecorder& recorder = recording.recorder;
   constexpr int kFramesPerSecond = 38;
   const Frames frames = MakeFrames(FrameTracker::Kind::kMpegAudio, kFramesPerSecond * station.seconds);
-  for (std::size_t i = 0; i < frames.starts.size(); ++i) {
-    const std::size_t end = i + 1 < frames.starts.size() ? frames.starts[i + 1] : frames.bytes.size();
-    const std::span<const std::uint8_t> frame(frames.bytes.data() + frames.starts[i], end - frames.starts[i]);
-    recorder.audio(frame, i % 2 == 0 ? "StreamTitle='Song A';" : "StreamTitle='Song B';", "audio/mpeg");
-    *now += milliseconds(1000 / kFramesPerSecond);
-  }
-  recorder.close();
+  recording.Feed(frames, std::chrono::milliseconds(1000 / kFramesPerSecond), [](std::size_t i) {
+    return i % 2 == 0 ? "StreamTitle='Song A';" : "StreamTitle='Song B';";
+  });
   const auto files = recorder.files();
   station.files = files.size();
   if (!files.empty()) station.firstFileName = files.front().filename().string();
@@ -200,19 +224,10 @@ TEST(StreamRecorder, TheFirstTitleNamesAFileBegunWithoutOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.minSplit.count());
     testing::TempDir folder;
-    auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + hours(1));
-    RecorderOptions options{folder.path(), "Early FM", [n = 0]() mutable { return std::to_string(n++); }, {}};
-    options.minSplit = c.minSplit;
-    options.now = [now] { return *now; };
-    StreamRecorder recorder(options);
+    ClockedRecording recording(folder.path(), "Early FM", c.minSplit);
+    const StreamRecorder& recorder = recording.recorder;
     const Frames frames = MakeFrames(FrameTracker::Kind::kMpegAudio, 76);
-    for (std::size_t i = 0; i < frames.starts.size(); ++i) {
-      const std::size_t end = i + 1 < frames.starts.size() ? frames.starts[i + 1] : frames.bytes.size();
-      const std::span<const std::uint8_t> frame(frames.bytes.data() + frames.starts[i], end - frames.starts[i]);
-      recorder.audio(frame, i < 20 ? "" : "StreamTitle='Song A';", "audio/mpeg");
-      *now += milliseconds(26);
-    }
-    recorder.close();
+    recording.Feed(frames, milliseconds(26), [](std::size_t i) { return i < 20 ? "" : "StreamTitle='Song A';"; });
     std::vector<std::string> names;
     std::uintmax_t bytes = 0;
     for (const auto& f : recorder.files()) {

@@ -83,18 +83,20 @@ int Decoder::waitUntilOpen(std::chrono::steady_clock::time_point deadline) {
   return openResult_;
 }
 
-std::optional<double> Decoder::measuredBytesPerSecond() const {
-  const std::uint64_t micros = decodedMicros_.load();
-  const std::uint64_t bytes = packetBytes_.load();
-  if (micros < kMeasureMicros || bytes == 0) return std::nullopt;
+namespace {
+// Bytes per second of audio, once enough audio has been decoded to tell.
+std::optional<double> RateOf(std::uint64_t bytes, std::uint64_t micros) noexcept {
+  if (micros < Decoder::kMeasureMicros || bytes == 0) return std::nullopt;
   return static_cast<double>(bytes) * 1e6 / static_cast<double>(micros);
+}
+}  // namespace
+
+std::optional<double> Decoder::measuredBytesPerSecond() const {
+  return RateOf(packetBytes_.load(), decodedMicros_.load());
 }
 
 std::optional<double> Decoder::connectionBytesPerSecond() const noexcept {
-  const std::uint64_t micros = connectionMicros_.load();
-  const std::uint64_t bytes = connectionPacketBytes_.load();
-  if (micros < kMeasureMicros || bytes == 0) return std::nullopt;
-  return static_cast<double>(bytes) * 1e6 / static_cast<double>(micros);
+  return RateOf(connectionPacketBytes_.load(), connectionMicros_.load());
 }
 
 void Decoder::waitForMeasurement(std::chrono::steady_clock::time_point deadline) {
