@@ -27,6 +27,8 @@
 //   --widget           Orvanta shows its desktop widget (larger spectrum) instead of the window
 //   --normalize        also "Orvanta, loudness evened out" (Normalize=1), beside the same
 //                      program with it off
+//   --no-history       also "Orvanta, no title history" (HistoryLimit=0), beside the same
+//                      program keeping titles
 //   --streams          instead: first sound per kind of stream (Vorbis VBR, Opus, AAC, MP3 32 and
 //                      320 kbit/s), Orvanta against mpv, with and without the server's backlog,
 //                      and a 60 s Orvanta run per stream for dry-outs (seconds default 12, runs 3);
@@ -582,6 +584,7 @@ int main(int argc, char** argv) {
   bool extra = false;
   bool widget = false;
   bool normalize = false;
+  bool noHistory = false;
   bool streams = false;
   bool peers = true;
   std::optional<fs::path> baseline;
@@ -609,6 +612,8 @@ int main(int argc, char** argv) {
       widget = true;
     } else if (arg == "--normalize") {
       normalize = true;
+    } else if (arg == "--no-history") {
+      noHistory = true;
     } else if (arg == "--baseline" && i + 1 < argc) {
       baseline = fs::absolute(argv[++i]);
     } else if (arg == "--perf" && i + 1 < argc) {
@@ -664,6 +669,11 @@ int main(int argc, char** argv) {
   if (normalize) {
     players.push_back({.name = "Orvanta, loudness evened out",
                        .argv = {install("Orvanta-normalize", "Normalize=1\n", std::nullopt).string()},
+                       .orvanta = true});
+  }
+  if (noHistory) {
+    players.push_back({.name = "Orvanta, no title history",
+                       .argv = {install("Orvanta-no-history", "HistoryLimit=0\n", std::nullopt).string()},
                        .orvanta = true});
   }
   if (peers && OnPath("cvlc")) {

@@ -919,6 +919,16 @@ Vorsicht!</translation>
 <context>
     <name>orvanta::TitleHistory</name>
     <message>
+        <source>The title history could not be read:
+%1
+(%2)
+This time the titles are kept only until Orvanta ends.</source>
+        <translation>Der Titelverlauf konnte nicht gelesen werden:
+%1
+(%2)
+Diesmal werden die Titel nur bis zum Beenden von Orvanta behalten.</translation>
+    </message>
+    <message>
         <source>The title history could not be read. It was moved to
 %1
 and a new one was started.</source>

@@ -926,6 +926,16 @@ Be carefull!</source>
 <context>
     <name>orvanta::TitleHistory</name>
     <message>
+        <source>The title history could not be read:
+%1
+(%2)
+This time the titles are kept only until Orvanta ends.</source>
+        <translation>Историю названий не удалось прочитать:
+%1
+(%2)
+На этот раз названия хранятся только до выхода из Orvanta.</translation>
+    </message>
+    <message>
         <source>The title history could not be read. It was moved to
 %1
 and a new one was started.</source>

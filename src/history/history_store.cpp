@@ -34,7 +34,7 @@ std::string MoveAside(const std::string& path) {
   const std::string target = path + ".damaged-" + Stamp();
   std::error_code error;
   fs::rename(PathOf(path), PathOf(target), error);
-  if (error) throw std::runtime_error("cannot move " + path + " aside: " + error.message());
+  if (error) throw std::runtime_error("it could not be moved aside: " + error.message());
   for (const char* suffix : {"-wal", "-shm"}) {
     fs::rename(PathOf(path + suffix), PathOf(target + suffix), error);
   }

@@ -1,10 +1,13 @@
 // The title history of the installed program, seen from outside: a local Icecast station
-// whose title changes, the database read with the sqlite3 tool, Ctrl+H opening the History
-// window, a kill -9 while it plays and writes, a restart, and a garbage file in the
-// database's place. Screenshots go to e2e-screenshots/ in the build folder.
+// whose title changes, the database read with the sqlite3 tool (titles, stations, start and
+// playing times), Ctrl+H opening the History window, a kill -9 while it plays and writes, a
+// restart, and a garbage file in the database's place. Screenshots go to e2e-screenshots/ in
+// the build folder.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -30,6 +33,14 @@ constexpr auto kTitleTimeout = 30s;
 // Two polls of the program's title timer (1.5 s each), and a little: long enough for a
 // repeated title to have been seen.
 constexpr auto kTwoPolls = 4s;
+// Start times come from the wall clock, playing times from a steady one.
+constexpr std::int64_t kClockSlackMs = 500;
+
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 class HistoryEndToEnd : public ::testing::Test {
  protected:
@@ -54,6 +65,22 @@ class HistoryEndToEnd : public ::testing::Test {
     return splitLines(r.out);
   }
 
+  // When each entry started (ms since the epoch) and how long it played, oldest first.
+  struct Times {
+    std::int64_t started;
+    std::int64_t played;
+  };
+  std::vector<Times> StoredTimes() {
+    const RunResult r = runProcess({.argv = {"sqlite3", "-readonly", db.string(),
+                                             "SELECT started || ' ' || played FROM titles ORDER BY id;"}});
+    std::vector<Times> times;
+    for (const std::string& line : splitLines(r.out)) {
+      Times t{};
+      if (std::sscanf(line.c_str(), "%" SCNd64 " %" SCNd64, &t.started, &t.played) == 2) times.push_back(t);
+    }
+    return times;
+  }
+
   bool WaitForStored(const std::vector<std::string>& expected) {
     return WaitUntil([&] { return Stored() == expected; }, kTitleTimeout);
   }
@@ -72,6 +99,7 @@ class HistoryEndToEnd : public ::testing::Test {
 };
 
 TEST_F(HistoryEndToEnd, TitlesAreKeptThroughRepeatsReconnectsAKillAndARestart) {
+  const std::int64_t testStart = WallMs();
   auto app = Launch("first");
   const std::string main = x.waitForWindow(app->pid(), kMainTitle);
   ASSERT_FALSE(main.empty()) << app->readStderr();
@@ -81,6 +109,7 @@ TEST_F(HistoryEndToEnd, TitlesAreKeptThroughRepeatsReconnectsAKillAndARestart) {
   station.setTitle("Artist - Two");
   station.setTitle("Artist - Two");
   ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM", "Artist - Two|Loopback FM"}));
+  std::this_thread::sleep_for(3s);  // "Two" plays a while: its time is checked below
   station.setTitle("Artist - Three");
   const std::vector<std::string> three = {"Artist - One|Loopback FM", "Artist - Two|Loopback FM",
                                           "Artist - Three|Loopback FM"};
@@ -128,6 +157,23 @@ TEST_F(HistoryEndToEnd, TitlesAreKeptThroughRepeatsReconnectsAKillAndARestart) {
   EXPECT_EQ(app->waitFor(30s), std::optional<int>(0)) << app->readStderr();
   app.reset();
   EXPECT_EQ(Stored(), six);
+
+  // Each entry started within the test, in order, and played no longer than until the next
+  // title came; "Two", which played on without a break, played about that long.
+  const std::int64_t testEnd = WallMs();
+  const std::vector<Times> times = StoredTimes();
+  ASSERT_EQ(times.size(), six.size());
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    EXPECT_GE(times[i].started, i == 0 ? testStart : times[i - 1].started) << i;
+    EXPECT_LE(times[i].started, testEnd) << i;
+    if (i + 1 < times.size()) {
+      EXPECT_LE(times[i].played, times[i + 1].started - times[i].started + kClockSlackMs) << i;
+    }
+  }
+  EXPECT_GT(times[0].played, 0);
+  const std::int64_t twoUntilThree = times[2].started - times[1].started;
+  EXPECT_GE(twoUntilThree, 3000);
+  EXPECT_GE(times[1].played, twoUntilThree / 2);
 }
 
 TEST_F(HistoryEndToEnd, AGarbageDatabaseGivesAMessageAndAFreshStart) {

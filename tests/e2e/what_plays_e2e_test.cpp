@@ -1,14 +1,16 @@
 // The installed program on a desktop (Xvfb, openbox, a bottom panel with a tray) against
 // local stations, driven with xdotool: a click below the stations plays nothing, the playing
 // station carries its mark after Play and after the widget's Next, "Connecting…" while a
-// station does not answer, the tray menu with Exit last, and a recording in progress whose
-// file carries its tags. Screenshots for a person go to e2e-screenshots/ in the build folder.
+// station does not answer, the tray menu with Exit last, a recording in progress whose file
+// carries its tags, and a station chosen in the tray's Stations menu heard at the sink.
+// Screenshots for a person go to e2e-screenshots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "audio_analysis.h"
 #include "http_probe.h"
 #include "icecast_station.h"
 #include "installed_program.h"
@@ -41,6 +44,9 @@ constexpr int kListLeft = 0;
 constexpr int kListTop = 91;
 constexpr int kListWidth = 186;
 const QColor kPlayingMark(165, 214, 167);
+// The tray menu's Stations submenu: after Show/hide, Reset position, Widget, About, Play,
+// Pause, Stop, Record and the sleep timer.
+constexpr int kStationsItem = 10;
 
 // A server that takes the connection and never answers: a station that keeps connecting.
 class SilentServer {
@@ -63,6 +69,24 @@ class SilentServer {
   int fd_ = -1;
   unsigned short port_ = 0;
 };
+
+// Pixels of the lower half of a shot of a two-item menu (its second item) that differ from
+// that half's right edge, where only the background is: the item's caption and its check.
+int SecondItemInk(const fs::path& shot) {
+  const QImage image(QString::fromStdString(shot.string()));
+  int ink = 0;
+  for (int y = image.height() / 2; y < image.height() - 2; ++y) {
+    const QColor background = image.pixelColor(image.width() - 3, y);
+    for (int x = 2; x < image.width() - 3; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) >
+          96)
+        ++ink;
+    }
+  }
+  return ink;
+}
 
 // Listeners on the station's mount, as Icecast counts them.
 int Listeners(const IcecastStation& station) {
@@ -118,6 +142,21 @@ class WhatPlaysEndToEnd : public ::testing::Test {
     const std::string menu = x.waitForNewWindow(pid, before, 10s);
     std::this_thread::sleep_for(400ms);
     return menu;
+  }
+
+  // Opens the tray menu's Stations submenu from the keyboard (its first item active); the
+  // submenu's window.
+  std::string OpenStationsMenu(pid_t pid) {
+    const std::string menu = OpenTrayMenu(pid);
+    if (menu.empty()) return {};
+    const auto before = x.visibleWindows(pid);
+    for (int i = 0; i < kStationsItem; ++i) {
+      if (!x.pressKey(menu, "Down")) return {};
+    }
+    if (!x.pressKey(menu, "Right")) return {};
+    const std::string stations = x.waitForNewWindow(pid, before, 10s);
+    std::this_thread::sleep_for(400ms);
+    return stations;
   }
 
   // Chooses the menu's n-th item (separators do not count) from the keyboard.
@@ -225,6 +264,56 @@ TEST_F(WhatPlaysEndToEnd, ListMarkConnectingTrayMenuAndRecording) {
       20s);
   EXPECT_NE(probe.out.find("Test tone block 36"), std::string::npos) << probe.out << probe.err;
   EXPECT_NE(probe.out.find("Bench Radio"), std::string::npos) << probe.out;
+
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();
+}
+
+TEST_F(WhatPlaysEndToEnd, TheTraysStationsMenuPlaysTheChosenStationAndChecksIt) {
+  IcecastStation first({.toneHz = 440.0, .name = "First FM"});
+  IcecastStation second({.toneHz = 990.0, .name = "Second FM"});
+  const fs::path folder = dir.path() / "Applications" / "Orvanta";
+  const fs::path program = InstallProgram(ORVANTA_CMAKE_COMMAND, ORVANTA_BUILD_DIR, folder);
+  const fs::path ini = folder / "Orvanta.ini";
+  std::ofstream(ini) << "[Orvanta]\nurl=" << first.url() << "\n[urls]\nFirst FM=" << first.url()
+                     << "\nSecond FM=" << second.url() << "\n";
+  TestUser::get().giveOwnership(ini);
+
+  auto app =
+      std::make_unique<ChildProcess>(session.options(program, x, pulse, "stations-menu", session.home()));
+  ASSERT_FALSE(x.waitForWindow(app->pid(), kMainTitle).empty()) << app->readStderr();
+  std::this_thread::sleep_for(1s);
+
+  // Both stations listed; the second chosen from the keyboard.
+  std::string stations = OpenStationsMenu(app->pid());
+  ASSERT_FALSE(stations.empty()) << "no Stations submenu";
+  const fs::path before = dir.path() / "stations-before.png";
+  x.windowShot(stations, before);
+  ASSERT_TRUE(x.pressKey(stations, "Down"));
+  ASSERT_TRUE(x.pressKey(stations, "Return"));
+
+  // Its tone at the sink, and only it playing.
+  ASSERT_TRUE(WaitUntil([&] { return Listeners(second) == 1; }, 20s, 200ms)) << app->readStderr();
+  EXPECT_EQ(Listeners(first), 0);
+  const fs::path wav = dir.path() / "chosen.wav";
+  pulse.startRecording(wav);
+  const bool recorded = pulse.waitUntilRecorded(3.0, 30s);
+  pulse.stopRecording();
+  ASSERT_TRUE(recorded) << pulse.diagnostics();
+  const AudioStats heard = analyzeWav(wav);
+  EXPECT_GT(heard.activeSeconds, 2.0) << "silence at the sink";
+  EXPECT_NEAR(heard.dominantHz, 990.0, 15.0);
+
+  // Opened again, the second station carries the check: its item has ink it had not before
+  // (the first item, active both times, is left out).
+  stations = OpenStationsMenu(app->pid());
+  ASSERT_FALSE(stations.empty());
+  const fs::path after = ShotFolder() / "tray-stations-menu.png";
+  x.windowShot(stations, after);
+  x.pressKey(stations, "Escape");
+  x.pressKey(stations, "Escape");
+  EXPECT_GT(SecondItemInk(after), SecondItemInk(before) + 10)
+      << "no check on the second station: " << SecondItemInk(before) << " -> " << SecondItemInk(after);
 
   ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
   EXPECT_EQ(app->waitFor(kWindowTimeout), std::optional<int>(0)) << app->readStderr();

@@ -67,10 +67,14 @@ void TitleHistory::opened(bool ok, std::vector<HistoryEntry> entries, const QStr
   }
   loaded_ = true;
   emit loadedChanged();
-  // A database that cannot be made at all (no folder to write in) keeps no history this time;
-  // the settings file, which lives there too, already reports such a place.
-  static_cast<void>(error);
-  if (ok && !movedAside.isEmpty()) {
+  // A file that could be neither read nor moved aside is left as it is: the program goes on
+  // with the titles in memory, and says so. (No file and no place to make one is left to the
+  // settings file, which lives in the same folder and already reports such a place.)
+  if (!ok) {
+    emit problem(tr("The title history could not be read:\n%1\n(%2)\nThis time the titles are kept only "
+                    "until Orvanta ends.")
+                     .arg(path_, error));
+  } else if (!movedAside.isEmpty()) {
     emit problem(tr("The title history could not be read. It was moved to\n%1\nand a new one "
                     "was started.")
                      .arg(movedAside));

@@ -1,12 +1,15 @@
 // The title history in the main window on the scripted engine: what becomes an entry, the
 // History window's filters, Copy, "Search the web", CSV export read back by Python's csv
-// module, Clear, the limit, a restart, and a damaged database.
+// module, Clear, the limit and its default, a pause that does not count, a restart, and a
+// damaged or unreadable database.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,7 @@
 #include <QTreeView>
 #include <QUrlQuery>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "history/history_store.h"
 #include "support/pump_until.h"
@@ -267,51 +271,161 @@ TEST_F(HistoryTest, TheWindowKeepsItsSizeAndPlaceAndIsInBothMenus) {
 
 TEST_F(HistoryTest, TheLimitDropsTheOldestAndZeroKeepsNone) {
   const struct {
-    const char* limit;
+    const char* limit;  // null: not in the settings file
+    int used;
     std::vector<std::string> kept;
   } cases[] = {
-      {"2", {"T3", "T4"}},
-      {"0", {}},
+      {nullptr, 20000, {"T1", "T2", "T3", "T4"}},
+      {"-3", 20000, {"T1", "T2", "T3", "T4"}},
+      {"2", 2, {"T3", "T4"}},
+      {"0", 0, {}},
   };
   for (const auto& c : cases) {
+    const std::string name = c.limit ? c.limit : "(default)";
     QFile::remove(dbPath);
-    settings->WriteString("Orvanta", "HistoryLimit", c.limit);
+    if (c.limit) {
+      settings->WriteString("Orvanta", "HistoryLimit", c.limit);
+    } else {
+      settings->DeleteKey("Orvanta", "HistoryLimit");
+    }
     TitleHistory& history = StartWithHistory();
+    EXPECT_EQ(history.limit(), c.used) << name;
     const HSTREAM jazz = PlayRow(0);
     for (const char* title : {"T1", "T2", "T3", "T4"}) Send(jazz, title);
-    EXPECT_EQ(Titles(history), c.kept) << c.limit;
+    EXPECT_EQ(Titles(history), c.kept) << name;
     window.reset();
     history::HistoryStore store;
     std::vector<std::string> stored;
     for (const HistoryEntry& e : store.Open(dbPath.toStdString()).entries) stored.push_back(e.title);
-    EXPECT_EQ(stored, c.kept) << c.limit;
+    EXPECT_EQ(stored, c.kept) << name;
   }
 }
 
-TEST_F(HistoryTest, AGarbageDatabaseIsMovedAsideWithAMessageAndANewOneStarts) {
+TEST_F(HistoryTest, APauseDoesNotCountInThePlayedTime) {
+  TitleHistory& history = StartWithHistory();
+  PlaybackController& playback = window->playback;
+  const HSTREAM jazz = PlayRow(0);
+  ASSERT_EQ(playback.state(), PlaybackController::State::Playing);
+  // Marks on a steady clock around each step: the time the history counts lies between
+  // what surely played and what may have played, and the pause is outside both.
+  QElapsedTimer clock;
+  clock.start();
+  Send(jazz, "Miles Davis - So What");
+  const qint64 titled = clock.elapsed();
+  QTest::qWait(300);
+  const qint64 beforePause = clock.elapsed();
+  playback.TogglePause();
+  const qint64 paused = clock.elapsed();
+  ASSERT_EQ(playback.state(), PlaybackController::State::Paused);
+  QTest::qWait(1500);
+  const qint64 beforeResume = clock.elapsed();
+  playback.TogglePause();
+  const qint64 resumed = clock.elapsed();
+  ASSERT_EQ(playback.state(), PlaybackController::State::Playing);
+  QTest::qWait(300);
+  const qint64 beforeStop = clock.elapsed();
+  playback.Stop();
+  const qint64 stopped = clock.elapsed();
+
+  ASSERT_EQ(history.entries().size(), 1u);
+  const qint64 played = history.entries()[0].playedMs;
+  constexpr qint64 kClockSlack = 2;  // two millisecond clocks, each rounding down
+  EXPECT_GE(played, (beforePause - titled) + (beforeStop - resumed) - kClockSlack);
+  EXPECT_LE(played, paused + (stopped - beforeResume) + kClockSlack);
+  EXPECT_LT(played, stopped - 1500);
+  // The database holds the same time.
+  history.Flush();
+  window.reset();
+  history::HistoryStore store;
+  const auto stored = store.Open(dbPath.toStdString()).entries;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].playedMs, played);
+}
+
+TEST_F(HistoryTest, AnUnreadableDatabaseIsMovedAsideWithAMessageAndANewOneStarts) {
+  // Made where the database goes; what the moved file or folder must still hold.
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    QString keptFile;  // below the moved path ("" for the path itself)
+    QByteArray kept;
+  } cases[] = {
+      {"garbage",
+       [&] {
+         QFile garbage(dbPath);
+         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+         garbage.write(QByteArray(4096, 'g'));
+       },
+       QString(), QByteArray(4096, 'g')},
+      // Not even root can read a folder as a database.
+      {"a folder",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(dbPath));
+         QFile inside(dbPath + QStringLiteral("/notes.txt"));
+         ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+         inside.write("kept");
+       },
+       QStringLiteral("/notes.txt"), QByteArray("kept")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& old : QDir(dir.path()).entryList({QStringLiteral("Orvanta-history.sqlite*")})) {
+      QFile::remove(dir.filePath(old));
+      QDir(dir.filePath(old)).removeRecursively();
+    }
+    notices.clear();
+    c.make();
+    TitleHistory& history = StartWithHistory();
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("could not be read")))
+        << notices[0].text.toStdString();
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("Orvanta-history.sqlite.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(notices[0].text.contains(aside[0]));
+    QFile moved(dir.filePath(aside[0]) + c.keptFile);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), c.kept);
+
+    Send(PlayRow(0), "Fresh start");
+    EXPECT_EQ(Titles(history), std::vector<std::string>{"Fresh start"});
+    window.reset();
+    history::HistoryStore store;
+    const auto reopened = store.Open(dbPath.toStdString());
+    EXPECT_TRUE(reopened.movedAside.empty());
+    ASSERT_EQ(reopened.entries.size(), 1u);
+  }
+}
+
+TEST_F(HistoryTest, ADatabaseThatCanBeNeitherReadNorMovedAsideLeavesTheTitlesInMemoryWithAMessage) {
+  Start();
+  // Its ".damaged-<time>" name would be longer than a file name may be: renaming it fails
+  // for root as for anyone.
+  const QString path = dir.filePath(QString(240, QLatin1Char('h')));
   {
-    QFile garbage(dbPath);
+    QFile garbage(path);
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, 'g'));
   }
-  TitleHistory& history = StartWithHistory();
-  ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }));
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_TRUE(notices[0].text.contains(QStringLiteral("could not be read"))) << notices[0].text.toStdString();
-  const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Orvanta-history.sqlite.damaged-*")});
-  ASSERT_EQ(aside.size(), 1);
-  EXPECT_TRUE(notices[0].text.contains(aside[0]));
-  QFile moved(dir.filePath(aside[0]));
-  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(moved.readAll(), QByteArray(4096, 'g'));
+  TitleHistory history(window->playback, path.toStdString(), 100, {});
+  QStringList problems;
+  QObject::connect(&history, &TitleHistory::problem, [&](const QString& text) { problems << text; });
+  ASSERT_TRUE(PumpUntil([&] { return history.loaded(); }));
+  ASSERT_EQ(problems.size(), 1);
+  EXPECT_TRUE(problems[0].contains(path)) << problems[0].toStdString();
+  EXPECT_TRUE(problems[0].contains(QStringLiteral("could not be moved aside"))) << problems[0].toStdString();
+  EXPECT_TRUE(problems[0].contains(QStringLiteral("kept only until Orvanta ends")))
+      << problems[0].toStdString();
 
-  Send(PlayRow(0), "Fresh start");
-  EXPECT_EQ(Titles(history), std::vector<std::string>{"Fresh start"});
-  window.reset();
-  history::HistoryStore store;
-  const auto reopened = store.Open(dbPath.toStdString());
-  EXPECT_TRUE(reopened.movedAside.empty());
-  ASSERT_EQ(reopened.entries.size(), 1u);
+  // The program plays on and the window lists what played; the file is left as it was.
+  Send(PlayRow(0), "Only in memory");
+  EXPECT_EQ(Titles(history), std::vector<std::string>{"Only in memory"});
+  history.Flush();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray(4096, 'g'));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("hhh*")}).size(), 1);
 }
 
 }  // namespace

@@ -136,35 +136,71 @@ TEST_F(StationOrderTest, F2EditsTheStationInPlaceAndWhatPlaysPlaysOn) {
 }
 
 TEST_F(StationOrderTest, TheTraysStationsMenuListsThemAllAndPlaysTheChosenOne) {
-  StartWithStations();
-  ASSERT_NE(window->popStations, nullptr);
-  EXPECT_TRUE(window->popTray->actions().contains(window->popStations->menuAction()));
-  // In the group of added items, behind its separator.
-  const QList<QAction*> tray = window->popTray->actions();
-  EXPECT_GT(tray.indexOf(window->popStations->menuAction()), tray.indexOf(window->popSepExtras));
+  std::string hundred = "[Orvanta]\r\nurl=http://127.0.0.1:9/s50\r\n[urls]\r\n";
+  QStringList hundredNames;
+  for (int i = 1; i <= 100; ++i) {
+    hundred += "Station " + std::to_string(i) + "=http://127.0.0.1:9/s" + std::to_string(i) + "\r\n";
+    hundredNames << QStringLiteral("Station %1").arg(i);
+  }
+  const struct {
+    const char* name;
+    std::string ini;
+    QStringList captions;  // "&" doubled: no mnemonic
+    int current;
+    int chosen;
+    std::string url;  // the chosen one's
+  } cases[] = {
+      {"three",
+       "[Orvanta]\r\nurl=http://127.0.0.1:9/beta\r\n"
+       "[urls]\r\nAlpha=http://127.0.0.1:9/alpha\r\nBeta=http://127.0.0.1:9/beta\r\n"
+       "Gamma & Co=http://127.0.0.1:9/gamma\r\n",
+       {"Alpha", "Beta", "Gamma && Co"},
+       1,
+       2,
+       "http://127.0.0.1:9/gamma"},
+      // More than a screen holds: Qt scrolls the menu, every station is in it.
+      {"a hundred", hundred, hundredNames, 49, 98, "http://127.0.0.1:9/s99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.calls.clear();
+    WriteIni(c.ini);
+    Start();
+    ASSERT_NE(window->popStations, nullptr);
+    EXPECT_TRUE(window->popTray->actions().contains(window->popStations->menuAction()));
+    // In the group of added items, behind its separator.
+    const QList<QAction*> tray = window->popTray->actions();
+    EXPECT_GT(tray.indexOf(window->popStations->menuAction()), tray.indexOf(window->popSepExtras));
 
-  emit window->popStations->aboutToShow();
-  QList<QAction*> items = window->popStations->actions();
-  ASSERT_EQ(items.size(), 3);
-  EXPECT_EQ(items[0]->text(), QStringLiteral("Alpha"));
-  EXPECT_EQ(items[2]->text(), QStringLiteral("Gamma && Co"));
-  EXPECT_FALSE(items[0]->isChecked());
-  EXPECT_TRUE(items[1]->isChecked());  // the current station
+    emit window->popStations->aboutToShow();
+    QList<QAction*> items = window->popStations->actions();
+    QStringList captions;
+    QList<int> checked;
+    for (int i = 0; i < items.size(); ++i) {
+      captions << items[i]->text();
+      if (items[i]->isChecked()) checked << i;
+    }
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(checked, QList<int>{c.current});  // the current station, only it
 
-  items[2]->trigger();
-  EXPECT_EQ(window->ItemIndex(), 2);
-  EXPECT_EQ(window->StationUrl, QStringLiteral("http://127.0.0.1:9/gamma"));
-  EXPECT_NE(window->Channel, 0u);
-  ASSERT_EQ(engine.CallsStartingWith("StreamCreateURL").size(), 1u);
-  EXPECT_EQ(engine.CallsStartingWith("StreamCreateURL")[0].rfind("StreamCreateURL(http://127.0.0.1:9/gamma,", 0), 0u);
+    items[c.chosen]->trigger();
+    EXPECT_EQ(window->ItemIndex(), c.chosen);
+    EXPECT_EQ(window->StationUrl, QString::fromStdString(c.url));
+    EXPECT_NE(window->Channel, 0u);
+    const auto creates = engine.CallsStartingWith("StreamCreateURL");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].rfind("StreamCreateURL(" + c.url + ",", 0), 0u) << creates[0];
 
-  // Opened again: the chosen one is checked, a station added since is there.
-  ASSERT_EQ(window->Stations().Add({"Delta", "http://127.0.0.1:9/delta"}), StationList::Refusal::None);
-  emit window->popStations->aboutToShow();
-  items = window->popStations->actions();
-  ASSERT_EQ(items.size(), 4);
-  EXPECT_TRUE(items[2]->isChecked());
-  EXPECT_EQ(items[3]->text(), QStringLiteral("Delta"));
+    // Opened again: the chosen one is checked, a station added since is there.
+    ASSERT_EQ(window->Stations().Add({"Delta", "http://127.0.0.1:9/delta"}), StationList::Refusal::None);
+    emit window->popStations->aboutToShow();
+    items = window->popStations->actions();
+    ASSERT_EQ(items.size(), c.captions.size() + 1);
+    EXPECT_TRUE(items[c.chosen]->isChecked());
+    EXPECT_FALSE(items[c.current]->isChecked());
+    EXPECT_EQ(items.back()->text(), QStringLiteral("Delta"));
+  }
 }
 
 }  // namespace
