@@ -1,8 +1,8 @@
 // The title history of the installed program, seen from outside: a local Icecast station
 // whose title changes, the database read with the sqlite3 tool (titles, stations, start and
 // playing times), Ctrl+H opening the History window, a kill -9 while it plays and writes, a
-// restart, and a garbage file in the database's place. Screenshots go to e2e-screenshots/ in
-// the build folder.
+// restart, and a garbage file or one the program may not read in the database's place.
+// Screenshots go to e2e-screenshots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -176,39 +176,61 @@ TEST_F(HistoryEndToEnd, TitlesAreKeptThroughRepeatsReconnectsAKillAndARestart) {
   EXPECT_GE(times[1].played, twoUntilThree / 2);
 }
 
-TEST_F(HistoryEndToEnd, AGarbageDatabaseGivesAMessageAndAFreshStart) {
-  {
-    std::ofstream garbage(db, std::ios::binary);
-    garbage << std::string(8192, '\x5a');
-  }
-  TestUser::get().giveOwnership(db);
-  auto app = Launch("garbage");
-  const std::string main = x.waitForWindow(app->pid(), kMainTitle);
-  ASSERT_FALSE(main.empty()) << app->readStderr();
-  // The message box, beside the main window.
-  std::string box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const std::string& w : x.visibleWindows(app->pid())) {
-          if (w != main) box = w;
-        }
-        return !box.empty();
-      },
-      30s));
-  x.windowShot(box, fs::path(ORVANTA_SHOT_DIR) / "history-damaged.png");
-  ASSERT_TRUE(x.pressKey(box, "Return"));
+TEST_F(HistoryEndToEnd, AGarbageOrUnreadableDatabaseGivesAMessageAndAFreshStart) {
+  const struct {
+    const char* name;
+    bool readable;  // false: a sound database the program's user may not read
+  } cases[] = {{"damaged", true}, {"unreadable", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("Orvanta-history.sqlite", 0) == 0) fs::remove(entry.path());
+    }
+    if (c.readable) {
+      std::ofstream garbage(db, std::ios::binary);
+      garbage << std::string(8192, '\x5a');
+      garbage.close();
+      TestUser::get().giveOwnership(db);
+    } else {
+      // Ours in every column, owned by root, mode 000.
+      const RunResult made = runProcess(
+          {.argv = {"sqlite3", db.string(),
+                    "CREATE TABLE titles (id INTEGER PRIMARY KEY, title TEXT NOT NULL, station TEXT NOT NULL,"
+                    " url TEXT NOT NULL, started INTEGER NOT NULL, played INTEGER NOT NULL DEFAULT 0);"
+                    "INSERT INTO titles VALUES (1, 'Old - Title', 'Loopback FM', 'x', 1, 1);"}});
+      ASSERT_TRUE(made.ok()) << made.err;
+      fs::permissions(db, fs::perms::none);
+    }
+    const std::string before = readFile(db);
+    auto app = Launch(c.name);
+    const std::string main = x.waitForWindow(app->pid(), kMainTitle);
+    ASSERT_FALSE(main.empty()) << app->readStderr();
+    // The message box, beside the main window.
+    std::string box;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const std::string& w : x.visibleWindows(app->pid())) {
+            if (w != main) box = w;
+          }
+          return !box.empty();
+        },
+        30s));
+    x.windowShot(box, fs::path(ORVANTA_SHOT_DIR) / ("history-" + std::string(c.name) + ".png"));
+    ASSERT_TRUE(x.pressKey(box, "Return"));
 
-  std::vector<fs::path> aside;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind("Orvanta-history.sqlite.damaged-", 0) == 0) aside.push_back(entry);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("Orvanta-history.sqlite.damaged-", 0) == 0)
+        aside.push_back(entry);
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), before);
+    // A new database, and the station's title in it.
+    ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM"})) << ::testing::PrintToString(Stored());
+    EXPECT_TRUE(app->running());
+    ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+    EXPECT_EQ(app->waitFor(30s), std::optional<int>(0)) << app->readStderr();
   }
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(readFile(aside[0]), std::string(8192, '\x5a'));
-  // A new database, and the station's title in it.
-  ASSERT_TRUE(WaitForStored({"Artist - One|Loopback FM"})) << ::testing::PrintToString(Stored());
-  EXPECT_TRUE(app->running());
-  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
-  EXPECT_EQ(app->waitFor(30s), std::optional<int>(0)) << app->readStderr();
 }
 
 }  // namespace
