@@ -10,6 +10,7 @@
 #include "ui/language/language.h"
 #include "ui/laptop/sleep_inhibitor.h"
 #include "ui/laptop/system_watch.h"
+#include "ui/look/icons.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/menu_group.h"
@@ -65,7 +66,8 @@ LaptopServices::~LaptopServices() {
 void LaptopServices::AddKeepAwakeItem() {
   QMenu* menu = window_.popTray;
   if (menu == nullptr) return;
-  popKeepAwake_ = new QAction(tr("Keep the computer awake while playing"), menu);
+  popKeepAwake_ = new QAction(AddedItemPicture(AddedPicture::KeepAwake),
+                              tr("Keep the computer awake while playing"), menu);
   popKeepAwake_->setObjectName(QStringLiteral("popKeepAwake"));
   popKeepAwake_->setCheckable(true);
   bool keepAwake = true;

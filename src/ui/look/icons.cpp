@@ -336,6 +336,28 @@ void DrawLoudness(QPainter& p) {
   p.drawLine(QPointF(2, 11), QPointF(22, 11));
 }
 
+void DrawKeepAwake(QPainter& p) {
+  // A steaming cup, up and to the left so the check box leaves it whole.
+  const QRectF handle(1.5, 9.5, 6, 6.5);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kOutline, 3.4, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(handle, 90 * 16, 180 * 16);
+  p.setPen(QPen(kPaper, 1.4, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(handle, 90 * 16, 180 * 16);
+  Fill(p, Polygon({{4.5, 7.5}, {16.5, 7.5}, {15, 19.5}, {6, 19.5}}), kPaper);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(121, 85, 72));  // the coffee
+  p.drawRect(QRectF(5.6, 8.6, 9.8, 2.6));
+  p.setPen(QPen(kAmber, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  for (const qreal x : {8.5, 12.5}) {
+    QPainterPath steam;
+    steam.moveTo(x, 5.5);
+    steam.cubicTo(x - 2, 4, x + 2, 2.5, x, 0.8);
+    p.drawPath(steam);
+  }
+}
+
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
   p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -385,7 +407,7 @@ QIcon AddedItemPicture(AddedPicture which) {
       return Drawn(DrawRecord, Badge::Check);
     case AddedPicture::Sleep:
       return Drawn(DrawSleep);
-    case AddedPicture::SleepTime:
+    case AddedPicture::Choice:
       return Drawn(nullptr, Badge::Radio);
     case AddedPicture::Find:
       return Drawn(DrawFind);
@@ -403,6 +425,8 @@ QIcon AddedItemPicture(AddedPicture which) {
       return Drawn(DrawSpeaker);
     case AddedPicture::Loudness:
       return Drawn(DrawLoudness, Badge::Check);
+    case AddedPicture::KeepAwake:
+      return Drawn(DrawKeepAwake, Badge::Check);
   }
   return {};
 }

@@ -39,8 +39,22 @@ QList<QIcon> MakeImgList32();
 
 // The pictures of the items added to the menus after the designed ones, drawn in the same
 // style. The checkable ones carry their check state (a box, or a ring for one-of-many) in
-// their lower right corner: QIcon::On ticked, QIcon::Off empty.
-enum class AddedPicture { Record, Sleep, SleepTime, Find, Import, Export, Notify, History, Stations, Speaker, Loudness };
+// their lower right corner: QIcon::On ticked, QIcon::Off empty. Choice is the ring alone, for
+// the entries of a one-of-many submenu (sleep times, stations, output devices).
+enum class AddedPicture {
+  Record,
+  Sleep,
+  Choice,
+  Find,
+  Import,
+  Export,
+  Notify,
+  History,
+  Stations,
+  Speaker,
+  Loudness,
+  KeepAwake
+};
 QIcon AddedItemPicture(AddedPicture which);
 
 // The radio set: the window icon and the tray icon.

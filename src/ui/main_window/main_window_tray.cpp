@@ -42,7 +42,7 @@ void TfrmMain::BuildExtraTrayItems() {
   SetMenuIconSize(popSleep, kSmallPictureSize);
   auto* group = new QActionGroup(popSleep);
   for (const int minutes : kSleepMinutes) {
-    QAction* action = popSleep->addAction(AddedItemPicture(AddedPicture::SleepTime),
+    QAction* action = popSleep->addAction(AddedItemPicture(AddedPicture::Choice),
                                           minutes == 0 ? tr("Off") : tr("%n minutes", nullptr, minutes));
     action->setObjectName(QStringLiteral("popSleep%1").arg(minutes));
     action->setCheckable(true);
@@ -59,6 +59,7 @@ void TfrmMain::BuildExtraTrayItems() {
   popStations = new QMenu(tr("Stations"), popTray);
   popStations->setObjectName(QStringLiteral("popStations"));
   popStations->setIcon(AddedItemPicture(AddedPicture::Stations));
+  SetMenuIconSize(popStations, kSmallPictureSize);
   connect(popStations, &QMenu::aboutToShow, this, [this] { FillStationsMenu(); });
   popStations->menuAction()->setObjectName(QStringLiteral("popStationsMenu"));
   AddToAddedItems(popTray, extras, popStations->menuAction());
@@ -81,7 +82,8 @@ void TfrmMain::FillStationsMenu() {
     // "&" would make the next letter a mnemonic.
     QString caption = QString::fromStdString(names[static_cast<std::size_t>(i)]);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* action = popStations->addAction(caption);
+    // The ring of a one-of-many choice, as the sleep times show it.
+    QAction* action = popStations->addAction(AddedItemPicture(AddedPicture::Choice), caption);
     action->setCheckable(true);
     action->setChecked(i == current);
     group->addAction(action);
@@ -90,7 +92,8 @@ void TfrmMain::FillStationsMenu() {
       if (i >= lstPlaylist->count()) return;
       SetItemIndex(i);
       PlaySelectedStation();
-      if (frmWidget != nullptr && ItemIndex() >= 0) frmWidget->lblStationW->setText(lstPlaylist->item(ItemIndex())->text());
+      if (frmWidget != nullptr && ItemIndex() >= 0)
+        frmWidget->lblStationW->setText(lstPlaylist->item(ItemIndex())->text());
     });
   }
   if (names.empty()) popStations->addAction(tr("(no stations)"))->setEnabled(false);

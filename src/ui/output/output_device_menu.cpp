@@ -28,6 +28,7 @@ OutputDeviceMenu::OutputDeviceMenu(TfrmMain& main, OutputDeviceControl* control)
   menu_ = new QMenu(tr("Output device"), main.popTray);
   menu_->setObjectName(QStringLiteral("popOutputDevice"));
   menu_->setIcon(AddedItemPicture(AddedPicture::Speaker));
+  SetMenuIconSize(menu_, kSmallPictureSize);
   menu_->menuAction()->setObjectName(QStringLiteral("popOutputDeviceMenu"));
   // The devices as they are when the menu opens: one plugged in since is there too.
   connect(menu_, &QMenu::aboutToShow, this, [this] { Fill(); });
@@ -67,7 +68,7 @@ void OutputDeviceMenu::Fill() {
   const auto add = [&](const QString& caption, const QString& name) {
     QString text = caption;
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no mnemonic from a device's name
-    QAction* action = menu_->addAction(text);
+    QAction* action = menu_->addAction(AddedItemPicture(AddedPicture::Choice), text);
     action->setCheckable(true);
     action->setChecked(name == chosen);
     action->setData(name);
