@@ -147,7 +147,9 @@ class DesktopSession:
         if self.directory_stations is not None:
             import json
             config = self.root / "directory.json"
-            config.write_text(json.dumps({"stations": self.directory_stations}))
+            # "{station}" in a directory entry is the tone station's address.
+            stations = json.dumps({"stations": self.directory_stations})
+            config.write_text(stations.replace("{station}", self.station.url))
             port_file = self.root / "directory.port"
             self._spawn([sys.executable, str(FAKE_DIRECTORY), str(config), str(port_file),
                          str(self.root / "directory.log")])

@@ -1,6 +1,7 @@
 // The laptop services inside the window on the scripted engine, without any bus: the tray
-// item "Keep the computer awake while playing" (its place, its setting), the lock wanted
-// exactly while a station plays, and "Waiting for the network" in the info line.
+// item "Keep the computer awake while playing" (its place, its setting, a picture and a row
+// as high as the others'), the lock wanted exactly while a station plays, and "Waiting for
+// the network" in the info line.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -89,6 +90,19 @@ TEST_F(LaptopTrayTest, KeepAwakeJoinsTheAddedItemsBeforeExitAndIsStoredAsInhibit
   laptop.reset();
   EXPECT_FALSE(TrayNames().contains("popKeepAwake"));
   EXPECT_EQ(TrayNames().back(), "popExit");
+}
+
+TEST_F(LaptopTrayTest, EveryTrayItemHasAPictureAndTheOneRowHeight) {
+  Start();
+  Attach();
+  const QMenu* menu = window->popTray;
+  const int height = menu->actionGeometry(window->popExit).height();
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE(action->objectName().toStdString());
+    EXPECT_FALSE(action->icon().isNull());
+    EXPECT_EQ(menu->actionGeometry(action).height(), height);
+  }
 }
 
 TEST_F(LaptopTrayTest, TheLockIsWantedWhileAStationPlaysAndTheItemIsChecked) {

@@ -1,16 +1,21 @@
-// The later tray items: the sleep timer (with shortened minutes) and Record on an engine
-// that cannot record, against the scripted engine.
+// The later tray items: their place, their pictures showing the check state, the sleep timer
+// (with shortened minutes) and Record on an engine that cannot record, against the scripted
+// engine.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
 #include <thread>
 
 #include "support/pump_until.h"
+#include "ui/dbus/desktop_integration.h"
+#include "ui/laptop/laptop_services.h"
 #include "ui_fixture.h"
 
 namespace orvanta::testing {
@@ -58,14 +63,30 @@ TEST_F(ExtrasTest, NewTrayItemsJoinTheOneGroupBeforeExitsSeparator) {
 }
 
 TEST_F(ExtrasTest, CheckItemsShowTheirStateOnTheirPictures) {
+  WriteIni("[urls]\r\nOne=http://127.0.0.1:9/one\r\n");
   TfrmMain& w = Start();
+  const desktop::DesktopIntegration integration(w, QDBusConnection(QString()));
+  const laptop::LaptopServices laptop(w, QDBusConnection(QString()), QDBusConnection(QString()));
+  w.FillStationsMenu();
+  const auto* devices = w.popTray->findChild<QMenu*>(QStringLiteral("popOutputDevice"));
+  ASSERT_NE(devices, nullptr);
+  ASSERT_FALSE(devices->actions().isEmpty());
   // Ticked and unticked look different at the menu's picture size, for the check items and
-  // the sleep timer's one-of-many items alike.
+  // the one-of-many entries of the submenus alike.
   // The box sits in the picture's lower right corner; a one-of-many ring alone in its middle.
   const std::pair<QAction*, QPoint> items[] = {
-      {w.popRecord, {18, 18}}, {SleepItem(w, 0), {12, 12}}, {SleepItem(w, 30), {12, 12}}};
+      {w.popRecord, {18, 18}},
+      {w.popTray->findChild<QAction*>(QStringLiteral("popNormalize")), {18, 18}},
+      {integration.NotifyAction(), {18, 18}},
+      {laptop.KeepAwakeAction(), {18, 18}},
+      {SleepItem(w, 0), {12, 12}},
+      {SleepItem(w, 30), {12, 12}},
+      {w.popStations->actions().front(), {12, 12}},
+      {devices->actions().front(), {12, 12}}};
   for (const auto& [item, box] : items) {
-    SCOPED_TRACE(item->objectName().toStdString());
+    ASSERT_NE(item, nullptr);
+    SCOPED_TRACE(item->text().toStdString());
+    EXPECT_TRUE(item->isCheckable());
     const QImage off = item->icon().pixmap(QSize(24, 24), QIcon::Normal, QIcon::Off).toImage();
     const QImage on = item->icon().pixmap(QSize(24, 24), QIcon::Normal, QIcon::On).toImage();
     int differing = 0;
@@ -76,6 +97,11 @@ TEST_F(ExtrasTest, CheckItemsShowTheirStateOnTheirPictures) {
     // The unticked box is light, not a dark square on the dark menu.
     const QColor inside = off.pixelColor(box);
     EXPECT_GT(inside.lightness(), 180) << inside.name().toStdString();
+  }
+  // The submenus draw their entries' pictures at the tray menu's size, so rows match.
+  for (const QMenu* menu : std::initializer_list<const QMenu*>{w.popSleep, w.popStations, devices}) {
+    EXPECT_EQ(menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu), 24)
+        << menu->objectName().toStdString();
   }
 }
 

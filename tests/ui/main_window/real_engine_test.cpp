@@ -1,9 +1,11 @@
 // The main window driving our real engine against a local Icecast station: Play buffers to
-// a full progress bar, then the poller shows the station's title, name and bitrate.
+// a full progress bar, then the poller shows the station's title, name and bitrate; another
+// station that sends no tags shows nothing of the first.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -27,6 +29,10 @@
 #include "support/icecast_station.h"
 #include "support/pulse_sink.h"
 #include "support/pump_until.h"
+#include "support/session_bus.h"
+#include "ui/dbus/desktop_integration.h"
+#include "ui/dbus/mpris_service.h"
+#include "ui/desktop_widget/desktop_widget.h"
 #include "ui/dialogs/notices.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
@@ -82,6 +88,101 @@ TEST(MainWindowWithRealEngine, PlayFillsTheBufferAndTheTagsAppear) {
     EXPECT_EQ(window.Channel, 0u);
     EXPECT_EQ(window.ProgressBar1->value(), 0);
   }
+  SetNoticeHandler({});
+}
+
+// From a station that names itself and sends a genre, a homepage and titles to a plain MP3
+// file served over HTTP, which sends none of them: no text of the first is left in the
+// window, the widget, the tray hint or the metadata the media-player interface publishes.
+TEST(MainWindowWithRealEngine, AStationWithoutTagsShowsNothingOfThePreviousOne) {
+  testing::IcecastStation station({.toneHz = 660,
+                                   .name = "Bench Radio",
+                                   .genre = "Tones",
+                                   .url = "http://127.0.0.1/bench",
+                                   .description = "Bench tones",
+                                   .initialTitle = "Bench Radio - Test tone block 36"});
+  testing::FixtureServer server;
+  const std::string mp3 =
+      testing::FixtureServer::ReadFile(ORVANTA_ENGINE_MEDIA_DIR "/tone_1000_44k_stereo.mp3");
+  server.route("/plain.mp3", [mp3](testing::FixtureConnection& c) {
+    if (!c.send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n")) return;
+    // 6 s of 128 kbit/s MP3 a time, at twice its rate: it plays for the whole test.
+    for (int i = 0; i < 8 && c.sendPaced(mp3, 32000); ++i) {
+    }
+  });
+  const std::string plain = server.url("/plain.mp3");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qputenv("XDG_CACHE_HOME", dir.path().toUtf8());  // where the media-player icon goes
+  SettingsFile settings(dir.filePath(QStringLiteral("Orvanta.ini")).toStdString());
+  settings.WriteString("urls", "Titled", station.url());
+  settings.WriteString("urls", "Plain", plain);
+  std::vector<QString> notices;
+  SetNoticeHandler([&](const Notice& n) { notices.push_back(n.text); });
+  testing::SessionBus bus;
+  engine::EngineOptions options;
+  options.sdlDriver = "dummy";
+  engine::StreamEngine engine(options);
+  {
+    TfrmMain window(engine, &settings);
+    desktop::DesktopIntegration integration(
+        window,
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("player")));
+    ASSERT_NE(integration.Service(), nullptr);
+    const desktop::PlayerView& published = integration.Service()->View();
+    window.popWidgetClick();
+    ASSERT_NE(window.frmWidget, nullptr);
+    const auto shown = [&]() -> std::vector<QString> {
+      return {window.lblInfo->text(),
+              window.lblGenre->text(),
+              window.lblStreamUrl->text(),
+              window.grpAbout->title(),
+              ApplicationTitle(),
+              ApplicationHint(),
+              window.TrayIcon1->toolTip(),
+              window.frmWidget->lblInfoW->text(),
+              window.frmWidget->lblStationW->text(),
+              published.title,
+              published.artist,
+              published.album};
+    };
+
+    window.SetItemIndex(0);
+    window.PlaySelectedStation();
+    ASSERT_NE(window.Channel, 0u);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return window.lblInfo->text() == QStringLiteral("Now playing: Bench Radio - Test tone block 36") &&
+                 window.lblGenre->text().contains(QStringLiteral("Tones")) &&
+                 window.frmWidget->lblStationW->text().contains(QStringLiteral("Bench Radio")) &&
+                 published.title == QStringLiteral("Test tone block 36") &&
+                 published.album == QStringLiteral("Bench Radio");
+        },
+        15s))
+        << window.lblInfo->text().toStdString() << " | " << published.title.toStdString();
+
+    window.SetItemIndex(1);
+    window.PlaySelectedStation();  // returns once the buffer is full
+    ASSERT_NE(window.Channel, 0u);
+    EXPECT_EQ(window.StationUrl.toStdString(), plain);
+    PumpUntil([] { return false; }, 3s);  // a few title polls
+    EXPECT_EQ(window.playback.state(), PlaybackController::State::Playing);
+    for (const QString& text : shown()) {
+      const bool fromFirst = text.contains(QStringLiteral("Bench"), Qt::CaseInsensitive) ||
+                             text.contains(QStringLiteral("Tones")) ||
+                             text.contains(QStringLiteral("Test tone"));
+      EXPECT_FALSE(fromFirst) << text.toStdString();
+    }
+    EXPECT_EQ(window.lblInfo->text(), "Now playing:");
+    EXPECT_EQ(window.frmWidget->lblInfoW->text(), "Now playing:");
+    EXPECT_TRUE(published.title.isEmpty()) << published.title.toStdString();
+    EXPECT_EQ(published.album, "Plain");
+    EXPECT_EQ(published.url.toStdString(), plain);
+    EXPECT_TRUE(notices.empty()) << notices.front().toStdString();
+    window.cmdStop->click();
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("player"));
   SetNoticeHandler({});
 }
 

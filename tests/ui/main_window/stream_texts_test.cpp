@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 
 #include "support/pump_until.h"
@@ -242,10 +244,22 @@ TEST_F(StreamTextsTest, ALongTitleEndsInAnEllipsisAndIsCopiedWhole) {
   EXPECT_EQ(window->lblInfo->text(), "Now playing: " + QString::fromStdString(title));
   window->lblInfoClick(window->lblInfo);
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(title));
-  // A short one is shown as it is.
+  // Hovering shows the whole line above the label's own hint.
+  const auto hover = [&] {
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), window->lblInfo->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(window->lblInfo, &help);
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    return tip;
+  };
+  const QString hint = window->lblInfo->toolTip();
+  ASSERT_FALSE(hint.isEmpty());
+  EXPECT_EQ(hover(), "Now playing: " + QString::fromStdString(title) + "\n" + hint);
+  // A short one is shown as it is, its tooltip only the hint.
   engine.tags[window->Channel].meta = "StreamTitle='Short';";
   window->tmrMetaTimer();
   EXPECT_EQ(window->lblInfo->DisplayedText(), "Now playing: Short");
+  EXPECT_EQ(hover(), hint);
 }
 
 TEST_F(StreamTextsTest, RecordingIsMarkedInTheWindowAndTheWidget) {
