@@ -337,23 +337,23 @@ void DrawLoudness(QPainter& p) {
 }
 
 void DrawKeepAwake(QPainter& p) {
-  // A steaming cup, up and to the left so the check box leaves it whole.
-  const QRectF handle(1.5, 9.5, 6, 6.5);
+  // A steaming cup, its handle on the left: the check box covers only its lower right.
+  const QRectF handle(0.8, 9.5, 7, 7.5);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(kOutline, 3.4, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(kOutline, 3.6, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(handle, 90 * 16, 180 * 16);
-  p.setPen(QPen(kPaper, 1.4, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(kPaper, 1.6, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(handle, 90 * 16, 180 * 16);
-  Fill(p, Polygon({{4.5, 7.5}, {16.5, 7.5}, {15, 19.5}, {6, 19.5}}), kPaper);
+  Fill(p, Polygon({{4.5, 7.5}, {18.5, 7.5}, {16.5, 21}, {6.5, 21}}), kPaper);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(121, 85, 72));  // the coffee
-  p.drawRect(QRectF(5.6, 8.6, 9.8, 2.6));
-  p.setPen(QPen(kAmber, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawRect(QRectF(5.4, 8.4, 12.2, 3.2));
+  p.setPen(QPen(kAmber, 1.8, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
-  for (const qreal x : {8.5, 12.5}) {
+  for (const qreal x : {9.0, 14.0}) {
     QPainterPath steam;
-    steam.moveTo(x, 5.5);
-    steam.cubicTo(x - 2, 4, x + 2, 2.5, x, 0.8);
+    steam.moveTo(x, 5.8);
+    steam.cubicTo(x - 2.2, 4.2, x + 2.2, 2.4, x, 0.6);
     p.drawPath(steam);
   }
 }
