@@ -142,6 +142,10 @@ def main():
         wait_for(lambda: marked_stations() == ["Tone station"], "the mark on the listened station")
         s.keys("Escape")
         wait_for(lambda: not s.windows("Find stations"), "Find stations to close again")
+        # About from a stopped window, as a user who has just stopped listening would open it.
+        s.x("windowactivate", "--sync", main_window)
+        s.keys("alt+s")
+        wait_for(lambda: buffer_state() == "Stopped", "stopped after the listen")
 
         # About opens and closes.
         s.x("windowactivate", "--sync", main_window)
