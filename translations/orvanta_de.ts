@@ -7,6 +7,14 @@
         <source>] - internet radio client by Morvessa.</source>
         <translation>] – Internetradio von Morvessa.</translation>
     </message>
+    <message>
+        <source>Icons: drawn for Orvanta by Morvessa (menu and button pictures), Orvanta logo by Morvessa.</source>
+        <translation>Symbole: für Orvanta gezeichnet von Morvessa (Menü- und Schaltflächenbilder), Orvanta-Logo von Morvessa.</translation>
+    </message>
+    <message>
+        <source>Made by Morvessa. Orvanta is free software; streams belong to their stations.</source>
+        <translation>Gemacht von Morvessa. Orvanta ist freie Software; die Streams gehören ihren Sendern.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::CoreTexts</name>
@@ -93,6 +101,272 @@
     <message>
         <source>unreadable</source>
         <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>Addresses tried, in order:</source>
+        <translation>Versuchte Adressen, der Reihe nach:</translation>
+    </message>
+    <message>
+        <source>Timed out: the server stopped sending.</source>
+        <translation>Zeitüberschreitung: Der Server sendet nicht mehr.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Timed out: the server did not answer within %n s.</source>
+        <translation>
+            <numerusform>Zeitüberschreitung: Der Server hat nicht innerhalb von %n s geantwortet.</numerusform>
+            <numerusform>Zeitüberschreitung: Der Server hat nicht innerhalb von %n s geantwortet.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a valid HTTP response (its headers are too long).</source>
+        <translation>Die Antwort des Servers ist keine gültige HTTP-Antwort (ihre Kopfzeilen sind zu lang).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station: HTTP %2 (proxy authentication required).</source>
+        <translation>Der Proxy %1 hat die Verbindung zum Sender abgelehnt: HTTP %2 (Proxy-Anmeldung erforderlich).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station: HTTP %2.</source>
+        <translation>Der Proxy %1 hat die Verbindung zum Sender abgelehnt: HTTP %2.</translation>
+    </message>
+    <message>
+        <source>Proxy not found: the name of the proxy %1 could not be resolved.</source>
+        <translation>Proxy nicht gefunden: Der Name des Proxys %1 konnte nicht aufgelöst werden.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection (nothing accepts connections there).</source>
+        <translation>Der Proxy %1 hat die Verbindung abgelehnt (dort nimmt nichts Verbindungen an).</translation>
+    </message>
+    <message>
+        <source>Could not connect to the proxy %1 (%2).</source>
+        <translation>Keine Verbindung zum Proxy %1 möglich (%2).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station (%2).</source>
+        <translation>Der Proxy %1 hat die Verbindung zum Sender abgelehnt (%2).</translation>
+    </message>
+    <message>
+        <source>The server closed the connection.</source>
+        <translation>Der Server hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>Host not found: the server&apos;s name could not be resolved (%1).</source>
+        <translation>Host nicht gefunden: Der Name des Servers konnte nicht aufgelöst werden (%1).</translation>
+    </message>
+    <message>
+        <source>Connection refused: nothing accepts connections at this address and port.</source>
+        <translation>Verbindung abgelehnt: An dieser Adresse und diesem Port nimmt nichts Verbindungen an.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server (%1).</source>
+        <translation>Keine Verbindung zum Server möglich (%1).</translation>
+    </message>
+    <message>
+        <source>The server refused the stream: HTTP %1.</source>
+        <translation>Der Server hat den Stream verweigert: HTTP %1.</translation>
+    </message>
+    <message>
+        <source>TLS certificate rejected: the server&apos;s certificate could not be verified (%1).</source>
+        <translation>TLS-Zertifikat abgelehnt: Das Zertifikat des Servers konnte nicht geprüft werden (%1).</translation>
+    </message>
+    <message>
+        <source>The secure (TLS) connection failed (%1).</source>
+        <translation>Die sichere (TLS-)Verbindung ist fehlgeschlagen (%1).</translation>
+    </message>
+    <message>
+        <source>Too many redirects.</source>
+        <translation>Zu viele Weiterleitungen.</translation>
+    </message>
+    <message>
+        <source>The server closed the connection without an answer.</source>
+        <translation>Der Server hat die Verbindung ohne Antwort geschlossen.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a valid HTTP response (%1).</source>
+        <translation>Die Antwort des Servers ist keine gültige HTTP-Antwort (%1).</translation>
+    </message>
+    <message>
+        <source>The Proxy setting is not a proxy address (http://host:port or socks5h://host:port).</source>
+        <translation>Die Einstellung Proxy ist keine Proxy-Adresse (http://host:port oder socks5h://host:port).</translation>
+    </message>
+    <message>
+        <source>No decoder for this audio format (content type %1).</source>
+        <translation>Kein Decoder für dieses Audioformat (Inhaltstyp %1).</translation>
+    </message>
+    <message>
+        <source>Not an audio stream: the server sent content type %1.</source>
+        <translation>Kein Audiostream: Der Server hat den Inhaltstyp %1 gesendet.</translation>
+    </message>
+    <message>
+        <source>Timed out: the stream&apos;s audio format was not known in time.</source>
+        <translation>Zeitüberschreitung: Das Audioformat des Streams war nicht rechtzeitig bekannt.</translation>
+    </message>
+    <message>
+        <source>Too many playlists and addresses to follow.</source>
+        <translation>Zu viele Playlists und Adressen zum Verfolgen.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist could not be read.</source>
+        <translation>Die HLS-Playlist konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Playlists nest too deeply.</source>
+        <translation>Die Playlists sind zu tief verschachtelt.</translation>
+    </message>
+    <message>
+        <source>The playlist names no station that could be played.</source>
+        <translation>Die Playlist nennt keinen Sender, der sich abspielen ließe.</translation>
+    </message>
+    <message>
+        <source>Not tried: the time limit for starting the station had passed.</source>
+        <translation>Nicht versucht: Die Zeit für den Start des Senders war abgelaufen.</translation>
+    </message>
+    <message>
+        <source>Timed out: the time limit passed before the playlist&apos;s addresses could be tried.</source>
+        <translation>Zeitüberschreitung: Die Zeit lief ab, bevor die Adressen der Playlist versucht werden konnten.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Timed out: the HLS station sent no playable segment in time.</source>
+        <translation>Zeitüberschreitung: Der HLS-Sender hat nicht rechtzeitig ein abspielbares Segment gesendet.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist or one of its segments could not be loaded.</source>
+        <translation>Die HLS-Playlist oder eines ihrer Segmente konnte nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>Timed out while loading the HLS playlist or a segment.</source>
+        <translation>Zeitüberschreitung beim Laden der HLS-Playlist oder eines Segments.</translation>
+    </message>
+    <message>
+        <source>The HLS segments are encrypted in a way that cannot be played.</source>
+        <translation>Die HLS-Segmente sind auf eine Weise verschlüsselt, die sich nicht abspielen lässt.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist holds no playable audio.</source>
+        <translation>Die HLS-Playlist enthält kein abspielbares Audio.</translation>
+    </message>
+    <message>
+        <source>The HLS station could not be played.</source>
+        <translation>Der HLS-Sender konnte nicht abgespielt werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recording stopped: it has made %n files, as many as one recording may make.</source>
+        <translation>
+            <numerusform>Aufnahme beendet: Sie hat %n Datei angelegt, so viele, wie eine Aufnahme anlegen darf.</numerusform>
+            <numerusform>Aufnahme beendet: Sie hat %n Dateien angelegt, so viele, wie eine Aufnahme anlegen darf.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1</source>
+        <translation>Aufnahme beendet: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create the recording folder %1: %2</source>
+        <translation>Der Aufnahmeordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>This stream cannot be recorded.</source>
+        <translation>Dieser Stream kann nicht aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>Unsupported audio format for recording.</source>
+        <translation>Dieses Audioformat kann nicht aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>This FFmpeg has no Opus encoder.</source>
+        <translation>Dieses FFmpeg hat keinen Opus-Encoder.</translation>
+    </message>
+    <message>
+        <source>Cannot set up an Ogg file: %1</source>
+        <translation>Die Ogg-Datei kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot set up an Ogg file.</source>
+        <translation>Die Ogg-Datei kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot start the Opus encoder: %1</source>
+        <translation>Der Opus-Encoder kann nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot resample the audio for recording.</source>
+        <translation>Das Audio kann für die Aufnahme nicht umgerechnet werden.</translation>
+    </message>
+    <message>
+        <source>Could not find the station directory&apos;s servers (the DNS lookup failed). Check your internet connection.</source>
+        <translation>Die Server des Senderverzeichnisses wurden nicht gefunden (die DNS-Abfrage ist fehlgeschlagen). Prüfen Sie Ihre Internetverbindung.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the station directory. Check your internet connection.</source>
+        <translation>Keine Verbindung zum Senderverzeichnis möglich. Prüfen Sie Ihre Internetverbindung.</translation>
+    </message>
+    <message>
+        <source>The station directory did not answer in time.</source>
+        <translation>Das Senderverzeichnis hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The station directory answered with an error (HTTP %1).</source>
+        <translation>Das Senderverzeichnis hat mit einem Fehler geantwortet (HTTP %1).</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer was too large and was not read.</source>
+        <translation>Die Antwort des Senderverzeichnisses war zu groß und wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer could not be read (it is not valid JSON).</source>
+        <translation>Die Antwort des Senderverzeichnisses konnte nicht gelesen werden (sie ist kein gültiges JSON).</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer could not be read (it is not a list of stations).</source>
+        <translation>Die Antwort des Senderverzeichnisses konnte nicht gelesen werden (sie ist keine Senderliste).</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>In %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: %1</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: it holds a line break or a NUL character</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Er enthält einen Zeilenumbruch oder ein NUL-Zeichen</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the section name is empty</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Der Abschnittsname ist leer</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the section name holds &quot;]&quot;</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Der Abschnittsname enthält „]“</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name is empty</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Der Name ist leer</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name holds &quot;=&quot;</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Der Name enthält „=“</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name starts with &quot;[&quot; or &quot;;&quot;</source>
+        <translation>Dieser Text kann nicht in der Einstellungsdatei gespeichert werden: Der Name beginnt mit „[“ oder „;“</translation>
+    </message>
+    <message>
+        <source> Proxy: %1.</source>
+        <translation> Proxy: %1.</translation>
     </message>
 </context>
 <context>

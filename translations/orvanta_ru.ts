@@ -7,6 +7,14 @@
         <source>] - internet radio client by Morvessa.</source>
         <translation>] — интернет-радио от Morvessa.</translation>
     </message>
+    <message>
+        <source>Icons: drawn for Orvanta by Morvessa (menu and button pictures), Orvanta logo by Morvessa.</source>
+        <translation>Значки: нарисованы для Orvanta автором Morvessa (картинки меню и кнопок), логотип Orvanta — Morvessa.</translation>
+    </message>
+    <message>
+        <source>Made by Morvessa. Orvanta is free software; streams belong to their stations.</source>
+        <translation>Сделано Morvessa. Orvanta — свободная программа; потоки принадлежат своим станциям.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::CoreTexts</name>
@@ -93,6 +101,274 @@
     <message>
         <source>unreadable</source>
         <translation>не читается</translation>
+    </message>
+    <message>
+        <source>Addresses tried, in order:</source>
+        <translation>Проверенные адреса, по порядку:</translation>
+    </message>
+    <message>
+        <source>Timed out: the server stopped sending.</source>
+        <translation>Время ожидания истекло: сервер перестал передавать данные.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Timed out: the server did not answer within %n s.</source>
+        <translation>
+            <numerusform>Время ожидания истекло: сервер не ответил за %n с.</numerusform>
+            <numerusform>Время ожидания истекло: сервер не ответил за %n с.</numerusform>
+            <numerusform>Время ожидания истекло: сервер не ответил за %n с.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a valid HTTP response (its headers are too long).</source>
+        <translation>Ответ сервера — не корректный ответ HTTP (слишком длинные заголовки).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station: HTTP %2 (proxy authentication required).</source>
+        <translation>Прокси %1 отказал в соединении со станцией: HTTP %2 (прокси требует авторизации).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station: HTTP %2.</source>
+        <translation>Прокси %1 отказал в соединении со станцией: HTTP %2.</translation>
+    </message>
+    <message>
+        <source>Proxy not found: the name of the proxy %1 could not be resolved.</source>
+        <translation>Прокси не найден: не удалось определить адрес по имени прокси %1.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection (nothing accepts connections there).</source>
+        <translation>Прокси %1 отказал в соединении (по этому адресу никто не принимает соединения).</translation>
+    </message>
+    <message>
+        <source>Could not connect to the proxy %1 (%2).</source>
+        <translation>Не удалось подключиться к прокси %1 (%2).</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection to the station (%2).</source>
+        <translation>Прокси %1 отказал в соединении со станцией (%2).</translation>
+    </message>
+    <message>
+        <source>The server closed the connection.</source>
+        <translation>Сервер закрыл соединение.</translation>
+    </message>
+    <message>
+        <source>Host not found: the server&apos;s name could not be resolved (%1).</source>
+        <translation>Сервер не найден: не удалось определить адрес по имени сервера (%1).</translation>
+    </message>
+    <message>
+        <source>Connection refused: nothing accepts connections at this address and port.</source>
+        <translation>В соединении отказано: по этому адресу и порту никто не принимает соединения.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server (%1).</source>
+        <translation>Не удалось подключиться к серверу (%1).</translation>
+    </message>
+    <message>
+        <source>The server refused the stream: HTTP %1.</source>
+        <translation>Сервер отказал в выдаче потока: HTTP %1.</translation>
+    </message>
+    <message>
+        <source>TLS certificate rejected: the server&apos;s certificate could not be verified (%1).</source>
+        <translation>Сертификат TLS отклонён: не удалось проверить сертификат сервера (%1).</translation>
+    </message>
+    <message>
+        <source>The secure (TLS) connection failed (%1).</source>
+        <translation>Не удалось установить защищённое (TLS) соединение (%1).</translation>
+    </message>
+    <message>
+        <source>Too many redirects.</source>
+        <translation>Слишком много перенаправлений.</translation>
+    </message>
+    <message>
+        <source>The server closed the connection without an answer.</source>
+        <translation>Сервер закрыл соединение, не ответив.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a valid HTTP response (%1).</source>
+        <translation>Ответ сервера — не корректный ответ HTTP (%1).</translation>
+    </message>
+    <message>
+        <source>The Proxy setting is not a proxy address (http://host:port or socks5h://host:port).</source>
+        <translation>Параметр Proxy — не адрес прокси (http://host:port или socks5h://host:port).</translation>
+    </message>
+    <message>
+        <source>No decoder for this audio format (content type %1).</source>
+        <translation>Нет декодера для этого аудиоформата (тип содержимого %1).</translation>
+    </message>
+    <message>
+        <source>Not an audio stream: the server sent content type %1.</source>
+        <translation>Это не аудиопоток: сервер прислал тип содержимого %1.</translation>
+    </message>
+    <message>
+        <source>Timed out: the stream&apos;s audio format was not known in time.</source>
+        <translation>Время ожидания истекло: формат звука потока не удалось вовремя определить.</translation>
+    </message>
+    <message>
+        <source>Too many playlists and addresses to follow.</source>
+        <translation>Слишком много плейлистов и адресов.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist could not be read.</source>
+        <translation>Не удалось прочитать плейлист HLS.</translation>
+    </message>
+    <message>
+        <source>Playlists nest too deeply.</source>
+        <translation>Слишком глубокая вложенность плейлистов.</translation>
+    </message>
+    <message>
+        <source>The playlist names no station that could be played.</source>
+        <translation>В плейлисте нет станции, которую можно воспроизвести.</translation>
+    </message>
+    <message>
+        <source>Not tried: the time limit for starting the station had passed.</source>
+        <translation>Не проверен: время на запуск станции истекло.</translation>
+    </message>
+    <message>
+        <source>Timed out: the time limit passed before the playlist&apos;s addresses could be tried.</source>
+        <translation>Время ожидания истекло: время вышло раньше, чем удалось проверить адреса плейлиста.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Отменено.</translation>
+    </message>
+    <message>
+        <source>Timed out: the HLS station sent no playable segment in time.</source>
+        <translation>Время ожидания истекло: станция HLS не прислала вовремя ни одного воспроизводимого сегмента.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist or one of its segments could not be loaded.</source>
+        <translation>Не удалось загрузить плейлист HLS или один из его сегментов.</translation>
+    </message>
+    <message>
+        <source>Timed out while loading the HLS playlist or a segment.</source>
+        <translation>Время ожидания истекло при загрузке плейлиста HLS или сегмента.</translation>
+    </message>
+    <message>
+        <source>The HLS segments are encrypted in a way that cannot be played.</source>
+        <translation>Сегменты HLS зашифрованы способом, который не поддерживается.</translation>
+    </message>
+    <message>
+        <source>The HLS playlist holds no playable audio.</source>
+        <translation>В плейлисте HLS нет воспроизводимого звука.</translation>
+    </message>
+    <message>
+        <source>The HLS station could not be played.</source>
+        <translation>Не удалось воспроизвести станцию HLS.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recording stopped: it has made %n files, as many as one recording may make.</source>
+        <translation>
+            <numerusform>Запись остановлена: создан %n файл — больше одна запись создать не может.</numerusform>
+            <numerusform>Запись остановлена: создано %n файла — больше одна запись создать не может.</numerusform>
+            <numerusform>Запись остановлена: создано %n файлов — больше одна запись создать не может.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1</source>
+        <translation>Запись остановлена: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create the recording folder %1: %2</source>
+        <translation>Не удалось создать папку для записей %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Не удалось записать %1</translation>
+    </message>
+    <message>
+        <source>This stream cannot be recorded.</source>
+        <translation>Этот поток нельзя записать.</translation>
+    </message>
+    <message>
+        <source>Unsupported audio format for recording.</source>
+        <translation>Этот аудиоформат нельзя записать.</translation>
+    </message>
+    <message>
+        <source>This FFmpeg has no Opus encoder.</source>
+        <translation>В этой сборке FFmpeg нет кодировщика Opus.</translation>
+    </message>
+    <message>
+        <source>Cannot set up an Ogg file: %1</source>
+        <translation>Не удалось подготовить файл Ogg: %1</translation>
+    </message>
+    <message>
+        <source>Cannot set up an Ogg file.</source>
+        <translation>Не удалось подготовить файл Ogg.</translation>
+    </message>
+    <message>
+        <source>Cannot start the Opus encoder: %1</source>
+        <translation>Не удалось запустить кодировщик Opus: %1</translation>
+    </message>
+    <message>
+        <source>Cannot resample the audio for recording.</source>
+        <translation>Не удалось преобразовать частоту звука для записи.</translation>
+    </message>
+    <message>
+        <source>Could not find the station directory&apos;s servers (the DNS lookup failed). Check your internet connection.</source>
+        <translation>Не удалось найти серверы каталога станций (ошибка запроса DNS). Проверьте подключение к интернету.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the station directory. Check your internet connection.</source>
+        <translation>Не удалось подключиться к каталогу станций. Проверьте подключение к интернету.</translation>
+    </message>
+    <message>
+        <source>The station directory did not answer in time.</source>
+        <translation>Каталог станций не ответил вовремя.</translation>
+    </message>
+    <message>
+        <source>The station directory answered with an error (HTTP %1).</source>
+        <translation>Каталог станций ответил ошибкой (HTTP %1).</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer was too large and was not read.</source>
+        <translation>Ответ каталога станций слишком велик и не был прочитан.</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer could not be read (it is not valid JSON).</source>
+        <translation>Не удалось прочитать ответ каталога станций (это не корректный JSON).</translation>
+    </message>
+    <message>
+        <source>The station directory&apos;s answer could not be read (it is not a list of stations).</source>
+        <translation>Не удалось прочитать ответ каталога станций (это не список станций).</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>Не удалось записать в %1</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: %1</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: %1</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: it holds a line break or a NUL character</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: в нём есть перевод строки или символ NUL</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the section name is empty</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: пустое имя раздела</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the section name holds &quot;]&quot;</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: в имени раздела есть «]»</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name is empty</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: пустое имя</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name holds &quot;=&quot;</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: в имени есть «=»</translation>
+    </message>
+    <message>
+        <source>This text cannot be stored in the settings file: the name starts with &quot;[&quot; or &quot;;&quot;</source>
+        <translation>Этот текст нельзя сохранить в файле настроек: имя начинается с «[» или «;»</translation>
+    </message>
+    <message>
+        <source> Proxy: %1.</source>
+        <translation> Прокси: %1.</translation>
     </message>
 </context>
 <context>

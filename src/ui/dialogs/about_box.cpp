@@ -2,7 +2,6 @@
 #include "ui/dialogs/about_box.h"
 
 #include <QCoreApplication>
-
 #include <charconv>
 #include <vector>
 
@@ -36,10 +35,26 @@ QString FileVersionText() {
   return FormatFileVersion(build::kVersion);
 }
 
+namespace {
+// The build's default credit lines; a build that sets its own keeps them as written.
+[[maybe_unused]] constexpr const char* kDefaultCredits[] = {
+    QT_TRANSLATE_NOOP(
+        "orvanta::AboutBox",
+        "Icons: drawn for Orvanta by Morvessa (menu and button pictures), Orvanta logo by Morvessa."),
+    QT_TRANSLATE_NOOP("orvanta::AboutBox",
+                      "Made by Morvessa. Orvanta is free software; streams belong to their stations."),
+};
+
+QString Credit(const char* line) {
+  constexpr const char* kContext = "orvanta::AboutBox";
+  return QCoreApplication::translate(kContext, line);
+}
+}  // namespace
+
 QStringList AboutPieces(const QString& version) {
   // The history stays in the words it was first written in.
   const QStringList laterLines = {
-      QString::fromUtf8(build::kIconCredit),
+      Credit(build::kIconCredit),
       QStringLiteral("История версий:"),
       QStringLiteral("1.0.7950.25842 (2021.10.08) - баг-фиксы!"),
       QStringLiteral("1.0.7950.24361 (2021.10.07) - Редизайн, баг-фиксы!"),
@@ -60,7 +75,7 @@ QStringList AboutPieces(const QString& version) {
       QStringLiteral("1.0.7257.34287 (2019.11.14) - Редизайн, изменения, улучшения и баг-фиксы."),
       QStringLiteral("1.0.7251.1027 (2019.11.08) - Изменения, улучшения. Добавлена визулизация аудио."),
       QStringLiteral("1.0.0.0 (2019.10.26) - начало. Прототип."),
-      QString::fromUtf8(build::kAttribution),
+      Credit(build::kAttribution),
   };
   // The first line is three pieces: prefix, version, rest.
   QStringList pieces = {

@@ -19,6 +19,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/labels.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/look/style.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/widgets/labels.h"
@@ -171,7 +172,7 @@ void TfrmPlaylist::cmdAddStationClick() {
     }
   } catch (const std::exception& e) {
     // Reported like any error that reaches the toolkit; the dialog stays open.
-    ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
+    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())), NoticeIcon::Error});
     return;
   }
   if (refusal != StationList::Refusal::None) {

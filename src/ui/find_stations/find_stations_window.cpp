@@ -25,6 +25,7 @@
 #include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/look/style.h"
 
 namespace orvanta {
@@ -314,7 +315,7 @@ void FindStationsWindow::showPage(const DirectoryPage& page) {
 }
 
 void FindStationsWindow::showFailure(const QString& message) {
-  setStatus(message);
+  setStatus(TranslateCoreSentence(message));
   updateButtons();
 }
 
@@ -378,7 +379,7 @@ bool FindStationsWindow::AddSelected() {
     }
     main_.SetItemIndex(static_cast<int>(stations.Count()) - 1);
   } catch (const std::exception& e) {
-    ShowNotice({this, ApplicationTitle(), false, QString::fromUtf8(e.what()), NoticeIcon::Error});
+    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())), NoticeIcon::Error});
     return false;
   }
   client_.reportClick(station.uuid);

@@ -18,7 +18,9 @@ QString InstallTranslations(const QString& choice);
 // this swaps the known English lead-in for its translation and keeps the rest.
 QString TranslateCoreText(const QString& english);
 
-// A whole English sentence from the core (an error name, a reason) in the current language.
+// A whole English sentence from the core, the recorder, the directory client or the settings
+// file (a reason, an error) in the current language; its variable parts (an address, the
+// system's own words) stay. An unknown sentence comes back unchanged.
 QString TranslateCoreSentence(const QString& english);
 
 }  // namespace orvanta

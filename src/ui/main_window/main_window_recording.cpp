@@ -16,6 +16,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/widgets/labels.h"
 
 namespace orvanta {
@@ -120,7 +121,8 @@ void TfrmMain::tmrRecordTimer() {
   if (const auto failure = recorder->failure()) {
     StopRecording();
     // Playback goes on; only the recording ends.
-    ShowNotice({this, ApplicationTitle(), false, QString::fromStdString(*failure), NoticeIcon::Error});
+    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromStdString(*failure)),
+                NoticeIcon::Error});
     return;
   }
   // The stream has ended (or was released): the file is complete.

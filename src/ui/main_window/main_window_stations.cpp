@@ -15,6 +15,7 @@
 #include "settings/station_list.h"
 #include "ui/main_window/main_window.h"
 #include "ui/dialogs/notices.h"
+#include "ui/language/language.h"
 #include "ui/widgets/station_list_box.h"
 #include "ui/desktop_widget/desktop_widget.h"
 #include "ui/widgets/labels.h"
@@ -230,7 +231,7 @@ void TfrmMain::MoveStation(int from, int to) {
     if (from < 0 || to < 0 || !stations_.Move(static_cast<std::size_t>(from), static_cast<std::size_t>(to))) return;
   } catch (const std::exception& e) {
     // The list shows the new order; the file could not take it.
-    StationNotice(QString::fromUtf8(e.what()));
+    StationNotice(TranslateCoreSentence(QString::fromUtf8(e.what())));
   }
   SetItemIndex(to);
 }

@@ -11,6 +11,10 @@
    without Q_OBJECT, an unknown context) shows up here.
 3. No literal that reads as words for a person is left outside a wrapper, except the
    non-interface strings listed in NOT_SHOWN below.
+4. Every piece of the messages that the toolkit-free core, the recorder, the directory client
+   and the settings file compose in English (MESSAGE_SOURCES) is part of a message in the
+   table src/ui/language translates them by; the About box's default credit lines (in
+   CMakeLists.txt) are wrapped too.
 """
 import pathlib
 import re
@@ -35,8 +39,24 @@ NOT_SHOWN = {
     "Started", "Title", "Station", "Address", "Played (s)",  # the CSV file's header row
 }
 
+# Where the core's messages are composed; each literal there that reads as words must be part
+# of a message in the context "orvanta::CoreTexts".
+MESSAGE_SOURCES = (
+    "engine/lib/curl/curl_errors.cpp", "engine/input/hls_source.cpp", "engine/input/http_source.cpp",
+    "engine/stream_engine.cpp", "engine/stream.cpp", "engine/encoder/ogg_opus_writer.cpp",
+    "recording/stream_recorder.cpp", "playback/error_names.cpp", "directory/client/directory_client.h",
+    "settings/settings_file.cpp",
+)
+NOT_A_MESSAGE = {
+    "Icy-MetaData: 1", "ICY 200 OK",                        # request header, status-line alias
+    "a code without a name of its own reads as the first",  # a static_assert
+}
+CORE_CONTEXT = "orvanta::CoreTexts"
+CORE_WRAPPER = re.compile(
+    r'\bQT_TRANSLATE_(?:N_)?NOOP\s*\(\s*"orvanta::CoreTexts"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
+
 WRAPPER = re.compile(
-    r'\b(?:tr|translate|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*\(\s*(?:"(?:[^"\\]|\\.)*"\s*,\s*)?'
+    r'\b(?:tr|translate|QT_TR_NOOP|QT_TRANSLATE_NOOP|QT_TR_N_NOOP|QT_TRANSLATE_N_NOOP)\s*\(\s*(?:"(?:[^"\\]|\\.)*"\s*,\s*)?'
     r'((?:"(?:[^"\\]|\\.)*"\s*)+)')
 STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
 # Words for a person: two letters in a row and a space or sentence punctuation, or a capital
@@ -105,22 +125,31 @@ def sources(src):
 
 
 def self_test(lupdate, src, ts_files):
-    """The check must fail on a copy of the sources where one caption lost its tr()."""
+    """The check must fail on a copy of the sources where one caption lost its tr() and the
+    core says one reason in words the table does not hold."""
+    mutations = [
+        ("ui/main_window/main_window.cpp", 'tr("Visit our homepage!")', 'QStringLiteral("Visit our homepage!")',
+         "Visit our homepage!"),
+        ("engine/stream_engine.cpp", '"Playlists nest too deeply."', '"Playlists nest far too deeply."',
+         "Playlists nest far too deeply."),
+    ]
     with tempfile.TemporaryDirectory() as tmp:
         copy = pathlib.Path(tmp) / "src"
         shutil.copytree(src, copy)
-        target = copy / "ui" / "main_window" / "main_window.cpp"
-        code = target.read_text(encoding="utf-8")
-        mutated = code.replace('tr("Visit our homepage!")', 'QStringLiteral("Visit our homepage!")', 1)
-        if mutated == code:
-            print("self-test: the caption to unwrap was not found")
-            return 1
-        target.write_text(mutated, encoding="utf-8")
+        shutil.copy(src.parent / "CMakeLists.txt", copy.parent)
+        for path, old, new, _ in mutations:
+            target = copy / path
+            code = target.read_text(encoding="utf-8")
+            if old not in code:
+                print(f"self-test: {old} not found in {path}")
+                return 1
+            target.write_text(code.replace(old, new, 1), encoding="utf-8")
         failures = check(lupdate, copy, ts_files)
-    if not any("Visit our homepage!" in f for f in failures):
-        print("self-test: an unwrapped caption went unnoticed")
-        return 1
-    print("self-test: the unwrapped caption was found")
+    for *_, text in mutations:
+        if not any(text in f for f in failures):
+            print(f"self-test: {text!r} went unnoticed")
+            return 1
+    print("self-test: the unwrapped caption and the unknown reason were found")
     return 0
 
 
@@ -136,8 +165,48 @@ def main():
     return 0
 
 
-def check(lupdate, src, ts_files):
+def check_core_messages(src):
+    """Every worded piece of the core's messages is part of a message the UI translates."""
+    table = set()
+    for path in sources(src):
+        for m in CORE_WRAPPER.finditer(strip_comments(path.read_text(encoding="utf-8"))):
+            table.add(joined(m.group(1)))
+    missing = []
+    for name in MESSAGE_SOURCES:
+        code = strip_comments((src / name).read_text(encoding="utf-8"))
+        for line_no, line in enumerate(code.splitlines(), 1):
+            if line.lstrip().startswith("#include"):
+                continue
+            for m in STRING.finditer(line):
+                raw = unescape(m.group(1))
+                piece = raw.strip()
+                # Words: a letter pair and a space or a full stop ("Cancelled."); not a name,
+                # a header, a file type.
+                worded = re.search(r"[A-Za-z]{2}", piece) and (" " in raw or piece.endswith("."))
+                if piece in NOT_A_MESSAGE or not worded:
+                    continue
+                if not any(piece in message for message in table):
+                    missing.append(f"{name}:{line_no}: {piece!r}")
     failures = []
+    if missing:
+        failures.append(f"messages without an entry in the {CORE_CONTEXT} table of src/ui/language:\n  " +
+                        "\n  ".join(missing))
+    # The About box's credit lines: the build's defaults are translated.
+    cmake = (src.parent / "CMakeLists.txt").read_text(encoding="utf-8")
+    about = set()
+    for path in sources(src):
+        about.update(joined(m.group(1)) for m in re.finditer(
+            r'\bQT_TRANSLATE_NOOP\s*\(\s*"orvanta::AboutBox"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)',
+            strip_comments(path.read_text(encoding="utf-8"))))
+    for var in ("ORVANTA_ICON_CREDIT", "ORVANTA_ATTRIBUTION"):
+        default = re.search(r'set\(' + var + r'\s+"([^"]*)"', cmake)
+        if default is None or default.group(1) not in about:
+            failures.append(f"the About box's default {var} is not wrapped for translation")
+    return failures
+
+
+def check(lupdate, src, ts_files):
+    failures = check_core_messages(src)
 
     wrapped, unwrapped = set(), []
     codes = {path: strip_comments(path.read_text(encoding="utf-8")) for path in sources(src)}
