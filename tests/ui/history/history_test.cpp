@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
@@ -158,8 +159,9 @@ TEST_F(HistoryTest, TheWindowFiltersCopiesSearchesExportsAndClears) {
       {"talk", {QStringLiteral("Weather"), QStringLiteral("Morning news")}},
       {"débby", {QStringLiteral("Bill Evans, Trio - \"Waltz\" for Débby")}},
       {"nothing like it", {}},
-      {"", {QStringLiteral("Weather"), QStringLiteral("Morning news"), QStringLiteral("Bill Evans, Trio - \"Waltz\" for Débby"),
-            QStringLiteral("Miles Davis - So What")}},
+      {"",
+       {QStringLiteral("Weather"), QStringLiteral("Morning news"),
+        QStringLiteral("Bill Evans, Trio - \"Waltz\" for Débby"), QStringLiteral("Miles Davis - So What")}},
   };
   for (const auto& f : filters) {
     w->txtFilter->clear();
@@ -267,6 +269,17 @@ TEST_F(HistoryTest, TheWindowKeepsItsSizeAndPlaceAndIsInBothMenus) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->size(), QSize(640, 360));
   EXPECT_EQ(again->pos(), place);
+}
+
+TEST_F(HistoryTest, EscClosesTheWindow) {
+  Start();
+  QPointer<HistoryWindow> w = HistoryActions::Of(*window)->ShowHistory();
+  ASSERT_FALSE(w.isNull());
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : w.data(),
+                  Qt::Key_Escape);
+  EXPECT_TRUE(w.isNull() || !w->isVisible());
 }
 
 TEST_F(HistoryTest, TheLimitDropsTheOldestAndZeroKeepsNone) {
