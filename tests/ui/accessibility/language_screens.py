@@ -29,6 +29,8 @@ CAPTIONS = {
     "de": {"main": "Orvanta – Internetradio von Morvessa", "add": "Zur Liste hinzufügen...", "find": "Sender suchen",
            "history": "Verlauf", "edit": "Sender bearbeiten"},
 }
+# The menu's submenus from the top: Sleep timer, Stations, Output device.
+SUBMENUS = ("sleep", "stations", "output")
 # Rows of the station list inside the main window (its layout has fixed sizes).
 ROW_Y = {"tone": 98, "refusing": 124}
 
@@ -58,7 +60,8 @@ def shoot_submenus(s, out, short):
             if place in places:
                 break  # round the menu once: the first submenu again
             places.append(place)
-            shoot_desktop(s, out / f"submenu{len(places)}-{short}.png")
+            name = SUBMENUS[len(places) - 1] if len(places) <= len(SUBMENUS) else str(len(places))
+            shoot_desktop(s, out / f"menu-{name}-{short}.png")
             s.keys("Left")
     return len(places)
 
