@@ -172,7 +172,8 @@ void TfrmPlaylist::cmdAddStationClick() {
     }
   } catch (const std::exception& e) {
     // Reported like any error that reaches the toolkit; the dialog stays open.
-    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())), NoticeIcon::Error});
+    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())),
+                NoticeIcon::Error});
     return;
   }
   if (refusal != StationList::Refusal::None) {

@@ -379,7 +379,8 @@ bool FindStationsWindow::AddSelected() {
     }
     main_.SetItemIndex(static_cast<int>(stations.Count()) - 1);
   } catch (const std::exception& e) {
-    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())), NoticeIcon::Error});
+    ShowNotice({this, ApplicationTitle(), false, TranslateCoreSentence(QString::fromUtf8(e.what())),
+                NoticeIcon::Error});
     return false;
   }
   client_.reportClick(station.uuid);
