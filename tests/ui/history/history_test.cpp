@@ -345,7 +345,7 @@ TEST_F(HistoryTest, APauseDoesNotCountInThePlayedTime) {
   constexpr qint64 kClockSlack = 2;  // two millisecond clocks, each rounding down
   EXPECT_GE(played, (beforePause - titled) + (beforeStop - resumed) - kClockSlack);
   EXPECT_LE(played, paused + (stopped - beforeResume) + kClockSlack);
-  EXPECT_LT(played, stopped - 1500);
+  EXPECT_LE(played, stopped - 1500 + kClockSlack);  // the pause lasted at least 1500 ms
   // The database holds the same time.
   history.Flush();
   window.reset();
