@@ -30,9 +30,7 @@ bash scripts/test-windows.sh build-win || failed "the Windows build under Wine" 
 bash scripts/fuzz.sh "${ORVANTA_FUZZ_SECONDS:-20}" || failed "the fuzz targets" build-fuzz
 
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF
-# Without the AT-SPI walk: at the sanitizer build's pace it counted the title's name event
-# three times in 2 of 4 runs (the normal build runs it, and passes it).
-(cd build-asan && ctest --output-on-failure --timeout 900 -j2 -E '^ui_atspi_test$') || failed "the sanitizer build" build-asan
+(cd build-asan && ctest --output-on-failure --timeout 900 -j2) || failed "the sanitizer build" build-asan
 
 echo
 if [ $status = 0 ]; then

@@ -145,7 +145,10 @@ def main():
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
         s.keys("Escape")
 
-        # The title line tells of a new title once.
+        # The title line tells of a new title once: not again on each poll of the same title.
+        # Qt's name-change event carries the object, not its new name, so a name read from an
+        # event handled late is the label's latest one; the count starts once the connecting
+        # and buffering texts are behind.
         changes = []
         info = next((n for n in nodes if n.getRole() == pyatspi.ROLE_LABEL and "Now playing" in (n.name or "")), None)
         if info is None:
@@ -153,23 +156,24 @@ def main():
         else:
             def on_change(event):
                 if event.source == info:
-                    changes.append(str(event.any_data))  # the name the event carries, not the current one
+                    changes.append(str(event.source.name))
             pyatspi.Registry.registerEventListener(on_change, "object:property-change:accessible-name")
 
             s.x("windowactivate", "--sync", main_window)
             s.keys("alt+p")  # plays the stored station
             wait_for(lambda: (pump(0.2), any("First tone" in c for c in changes))[1], "the first title's announcement")
+            pump(2)  # what was sent before the title
+            print("the title line's names up to the first title:", changes)
+            del changes[:]
             pump(4)  # a few polls of the same title
-            first = sum("First tone" in c for c in changes)
-            if first != 1:
-                failures.append(f"the first title was told {first} times: {changes}")
+            if changes:
+                failures.append(f"the same title was told again: {changes}")
             s.station.title = "Second tone - Two"
             wait_for(lambda: (pump(0.2), any("Second tone" in c for c in changes))[1], "the second title's announcement")
             pump(4)
-            second = sum("Second tone" in c for c in changes)
-            print("the title line's names as told:", changes)
-            if second != 1:
-                failures.append(f"the second title was told {second} times: {changes}")
+            print("the title line's names after the first title:", changes)
+            if len(changes) != 1:
+                failures.append(f"the second title was told {len(changes)} times: {changes}")
 
         # Find stations and the add dialog.
         s.x("windowactivate", "--sync", main_window)
