@@ -39,6 +39,7 @@ test_packages=(
   # the Debian package (cpack -G DEB: dpkg-shlibdeps and file) and the validators of its metadata
   dpkg-dev file desktop-file-utils appstream lintian
   python3  # the fake station directory (tests/fixtures/fake_directory.py), reading PLS back, the layering test
+  sqlite3  # the history tests read the database as another program would
   # the desktop's D-Bus peers: a private session bus, the media-player client, busctl (systemd),
   # gdbus (libglib2.0-bin) and a notification server (Qt's D-Bus module comes with qt6-base-dev)
   dbus-daemon playerctl systemd libglib2.0-bin dunst
