@@ -24,7 +24,11 @@ std::vector<std::pair<std::string, std::string>> ProgramSession::env() const {
   return {{"LSAN_OPTIONS", std::string("suppressions=") + ORVANTA_LSAN_SUPP + ":print_suppressions=0"},
           {"HOME", home().string()},
           {"XDG_CONFIG_HOME", configHome().string()},
-          {"XDG_RUNTIME_DIR", runtimeDir().string()}};
+          {"XDG_RUNTIME_DIR", runtimeDir().string()},
+          // A desktop session's bus address, with no bus behind it unless the test starts one.
+          // Unset, libdbus would autolaunch a bus for the display, which outlives the test and
+          // starts the notification service onto the test's screen.
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtimeDir() / "bus").string()}};
 }
 
 SpawnOptions ProgramSession::options(const fs::path& program, const XvfbDisplay& display, const PulseSink& sink,

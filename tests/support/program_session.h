@@ -24,8 +24,9 @@ class ProgramSession {
   std::filesystem::path configHome() const { return root_ / "config"; }
   std::filesystem::path runtimeDir() const { return root_ / "runtime"; }
 
-  // HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, and the leak suppressions that keep the known
-  // leaks of system libraries (D-Bus, PulseAudio) out of a sanitized program's exit code.
+  // HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, a session bus address with no bus behind it, and
+  // the leak suppressions that keep the known leaks of system libraries (D-Bus, PulseAudio)
+  // out of a sanitized program's exit code.
   std::vector<std::pair<std::string, std::string>> env() const;
 
   // Spawn options for `program` on `display` with `sink` as its sound server; stderr goes

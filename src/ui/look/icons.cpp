@@ -65,6 +65,8 @@ const QColor kBlue(66, 150, 230);
 const QColor kRed(222, 68, 55);
 const QColor kAmber(245, 166, 35);
 const QColor kPaper(236, 239, 241);
+// Mid-grey: a thin rod in it shows on dark and light menus alike.
+const QColor kSteel(144, 164, 174);
 
 QPen Outline(qreal width = 1.2) {
   return QPen(kOutline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -360,8 +362,9 @@ void DrawKeepAwake(QPainter& p) {
 
 void DrawApplication(QPainter& p) {
   // The radio set of the logo: antenna, green cabinet, grille and two knobs.
-  p.setPen(QPen(kOutline, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(kSteel, 1.8, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(QPointF(8, 8), QPointF(16.5, 1.5));
+  p.setPen(Outline());
   p.setBrush(kAmber);
   p.drawEllipse(QRectF(15, 0.5, 3, 3));
   Fill(p, RoundRect(QRectF(1.5, 7.5, 21, 15), 3), kGreen);
