@@ -42,7 +42,9 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
   options.env.insert(options.env.end(), {{"ORVANTA_DEMO_BUILD", ORVANTA_BUILD_DIR},
                                          {"HOME", (dir / "home").string()},
                                          {"XDG_CONFIG_HOME", (dir / "home/.config").string()},
-                                         {"XDG_RUNTIME_DIR", (dir / "home").string()}});
+                                         {"XDG_RUNTIME_DIR", (dir / "home").string()},
+                                         // No bus there; unset, libdbus would autolaunch one that outlives the test.
+                                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "home/bus").string()}});
   ChildProcess demo(std::move(options));
   const auto output = [&] { return readFile(dir / "run.stdout") + readFile(dir / "run.stderr"); };
 

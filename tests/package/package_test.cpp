@@ -213,6 +213,8 @@ class InstalledProgram : public DebianPackage {
     options.env.push_back({"HOME", Home().string()});
     options.env.push_back({"XDG_CONFIG_HOME", ""});  // unset for the program: ~/.config
     options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
+    // Where a desktop session's bus would be; unset, libdbus would autolaunch one that outlives the test.
+    options.env.push_back({"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir.path() / "runtime" / "bus").string()});
     options.stderrPath = dir.path() / (logName + ".stderr");
     TestUser::get().applyTo(options);
     return std::make_unique<ChildProcess>(std::move(options));
