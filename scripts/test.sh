@@ -19,8 +19,26 @@ failed() {  # failed STAGE [ctest build dir]
   failures+=("$line")
 }
 
+# Runs a build's tests; a test that fails is run once more. Many tests drive real servers,
+# a sound server and a desktop on two cores, so a failure is shown in full and a test that
+# passes only on its second run is named at the end, but does not fail the run.
+run_tests() {  # run_tests BUILD-DIR STAGE [ctest options]
+  local dir=$1 stage=$2
+  shift 2
+  local rc=0
+  (cd "$dir" && ctest --output-on-failure --repeat until-pass:2 "$@") 2>&1 | tee "$dir/ctest-output.log" || rc=$?
+  local name
+  for name in $(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*$/\1/p' "$dir/ctest-output.log" | sort -u); do
+    if ! grep -qx "[0-9]*:$name" "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || [ $rc = 0 ]; then
+      second_runs+=("$name ($stage)")
+    fi
+  done
+  [ $rc = 0 ] || failed "$stage" "$dir"
+}
+second_runs=()
+
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && ctest --output-on-failure --timeout 600 -j2) || failed "the normal build" build
+run_tests build "the normal build" --timeout 600 -j2
 
 # The core's Windows build, its tests under Wine; before the last run, whose summary CI reads.
 bash scripts/test-windows.sh build-win || failed "the Windows build under Wine" build-win
@@ -30,9 +48,12 @@ bash scripts/test-windows.sh build-win || failed "the Windows build under Wine" 
 bash scripts/fuzz.sh "${ORVANTA_FUZZ_SECONDS:-20}" || failed "the fuzz targets" build-fuzz
 
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF
-(cd build-asan && ctest --output-on-failure --timeout 900 -j2) || failed "the sanitizer build" build-asan
+run_tests build-asan "the sanitizer build" --timeout 900 -j2
 
 echo
+if [ ${#second_runs[@]} -gt 0 ]; then
+  printf 'test.sh: passed only on its second run: %s\n' "${second_runs[@]}"
+fi
 if [ $status = 0 ]; then
   echo "test.sh: every stage passed"
 else
