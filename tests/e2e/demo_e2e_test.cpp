@@ -12,6 +12,7 @@
 #include "http_probe.h"
 #include "process.h"
 #include "pulse_sink.h"
+#include "session_bus.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "xvfb_display.h"
@@ -43,8 +44,7 @@ TEST(OfflineDemo, PlaysTheLocalStationAndStopsItWhenOrvantaEnds) {
                                          {"HOME", (dir / "home").string()},
                                          {"XDG_CONFIG_HOME", (dir / "home/.config").string()},
                                          {"XDG_RUNTIME_DIR", (dir / "home").string()},
-                                         // No bus there; unset, libdbus would autolaunch one that outlives the test.
-                                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "home/bus").string()}});
+                                         AbsentSessionBusEnv(dir / "home")});
   ChildProcess demo(std::move(options));
   const auto output = [&] { return readFile(dir / "run.stdout") + readFile(dir / "run.stderr"); };
 

@@ -20,6 +20,7 @@
 #include "orvanta/build_config.h"
 #include "process.h"
 #include "pulse_sink.h"
+#include "session_bus.h"
 #include "settings/settings_file.h"
 #include "temp_dir.h"
 #include "test_user.h"
@@ -213,8 +214,7 @@ class InstalledProgram : public DebianPackage {
     options.env.push_back({"HOME", Home().string()});
     options.env.push_back({"XDG_CONFIG_HOME", ""});  // unset for the program: ~/.config
     options.env.push_back({"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()});
-    // Where a desktop session's bus would be; unset, libdbus would autolaunch one that outlives the test.
-    options.env.push_back({"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir.path() / "runtime" / "bus").string()});
+    options.env.push_back(AbsentSessionBusEnv(dir.path() / "runtime"));
     options.stderrPath = dir.path() / (logName + ".stderr");
     TestUser::get().applyTo(options);
     return std::make_unique<ChildProcess>(std::move(options));

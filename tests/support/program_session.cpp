@@ -1,6 +1,7 @@
 #include "program_session.h"
 
 #include "pulse_sink.h"
+#include "session_bus.h"
 #include "test_user.h"
 #include "xvfb_display.h"
 
@@ -25,10 +26,7 @@ std::vector<std::pair<std::string, std::string>> ProgramSession::env() const {
           {"HOME", home().string()},
           {"XDG_CONFIG_HOME", configHome().string()},
           {"XDG_RUNTIME_DIR", runtimeDir().string()},
-          // A desktop session's bus address, with no bus behind it unless the test starts one.
-          // Unset, libdbus would autolaunch a bus for the display, which outlives the test and
-          // starts the notification service onto the test's screen.
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtimeDir() / "bus").string()}};
+          AbsentSessionBusEnv(runtimeDir())};
 }
 
 SpawnOptions ProgramSession::options(const fs::path& program, const XvfbDisplay& display, const PulseSink& sink,

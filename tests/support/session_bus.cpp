@@ -72,6 +72,10 @@ SessionBus::~SessionBus() {
   stop();
 }
 
+std::pair<std::string, std::string> AbsentSessionBusEnv(const std::filesystem::path& runtimeDir) {
+  return {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtimeDir / "bus").string()};
+}
+
 std::vector<std::pair<std::string, std::string>> SessionBus::env() const {
   if (kind_ == Kind::kSystem) return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}};
   return {{"DBUS_SESSION_BUS_ADDRESS", address_}};

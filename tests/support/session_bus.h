@@ -21,6 +21,11 @@ namespace orvanta::testing {
 //   ChildProcess app({.argv = {...}, .env = bus.env()});
 //   bus.waitForName("org.mpris.MediaPlayer2.orvanta", 10s);
 //   bus.run({"playerctl", "-p", "orvanta", "status"});
+// The session bus address a desktop session would have below `runtimeDir`, for a program
+// that should find no bus there. Left unset, libdbus would autolaunch a bus for the display,
+// which outlives the test and starts the notification service onto the test's screen.
+std::pair<std::string, std::string> AbsentSessionBusEnv(const std::filesystem::path& runtimeDir);
+
 class SessionBus {
  public:
   static constexpr std::chrono::milliseconds kStartTimeout{10000};
